@@ -1,6 +1,6 @@
 // Bulk TCP through a protocol 2 session of four SSH carriers to a destination that echoes
-// every byte: all of it there and back, checked byte for byte, with the carriers sharing
-// the load; and the same while the node cuts one carrier in the middle of the transfer.
+// every byte: all of it there and back, checked byte for byte, the node's side of it on a
+// home carrier; and the same while the node cuts one carrier in the middle of the transfer.
 
 #include "native/draxo/core/draxo2/carrier/carrier_errors2.h"
 #include "testing/draxo_node/e2e2/e2e2_fixture.h"
@@ -31,14 +31,17 @@ TEST_F(Draxo2EndToEndTest, SixtyFourMiBGoThereAndBackOverFourCarriersByteForByte
 
   const draxo2::Stats st = client->Stats();
   ASSERT_EQ(st.Carriers.size(), 4u);
-  std::uint64_t sent = 0;
+  std::uint64_t sent = 0, received = 0;
+  std::size_t homes = 0;
   for (const auto& carrier : st.Carriers) {
-    SCOPED_TRACE(carrier.id);
     sent += carrier.sent;
-    // The node spreads what it sends over every carrier of the session.
-    EXPECT_GT(carrier.received, 4 * kMiB);
+    received += carrier.received;
+    // The node keeps a bulk stream on a home carrier, so that its chunks arrive in order.
+    if (carrier.received > data->size() / 2) ++homes;
   }
   EXPECT_GE(sent, data->size());
+  EXPECT_GE(received, data->size());
+  EXPECT_EQ(homes, 1u);
   EXPECT_EQ(st.Losses, 0u);
   EXPECT_FALSE(client->Err()) << client->Err();
 }

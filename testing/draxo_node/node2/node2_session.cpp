@@ -7,6 +7,9 @@
 #include "lib/runtime/timer.h"
 #include "native/draxo/core/draxo2/wire/protocol_error.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
 #include <algorithm>
 #include <array>
 
@@ -29,13 +32,21 @@ constexpr auto kFailLinger = 5s;
 
 std::span<const std::byte> asStd(crypto::ByteView view) { return std::as_bytes(view); }
 
+// A destination's bytes go on as they come: with Nagle's algorithm the second chunk of a
+// request would wait for the acknowledgement of the first, which a destination may delay
+// by tens of milliseconds.
+Error sendSmallWritesAtOnce(runtime::SocketControl& socket) {
+  return socket.setIntOption(IPPROTO_TCP, TCP_NODELAY, 1);
+}
+
 }  // namespace
 
 Session2::Session2(runtime::Runtime& rt, NodeSettings node, draxo2::settings chosen, std::uint32_t routingRevision,
                    std::function<void()> onEnd)
     : _rt(rt), _node(std::move(node)), _chosen(std::move(chosen)), _routingRevision(routingRevision),
       _onEnd(std::move(onEnd)),
-      _tcpDialer(rt, runtime::TcpDialOptions{.connectTimeout = std::chrono::milliseconds(_node.connectTimeoutMs)}),
+      _tcpDialer(rt, runtime::TcpDialOptions{.connectTimeout = std::chrono::milliseconds(_node.connectTimeoutMs),
+                                             .beforeConnect = sendSmallWritesAtOnce}),
       _udpDialer(rt) {
   auto child = runtime::CancelToken().withCancel();
   _token = child.token;

@@ -140,6 +140,7 @@ struct Stream2 {
   runtime::WakeSignal delivered;
   runtime::WakeSignal room;  // acknowledged bytes freed room for the destination's reader
   std::uint32_t ackCarrier = 0;  // acknowledgements go on the carrier the data last came on
+  std::uint32_t home = 0;        // a bulk stream's carrier: its chunks arrive in order there
   // Credit mode: what the client may send.
   std::uint64_t rcvd = 0;
   std::uint64_t consumed = 0;
@@ -210,6 +211,10 @@ class Session2 : public std::enable_shared_from_this<Session2> {
   // The next live, not draining carrier after `after` in join order (the first for 0), or
   // any live one; none when no carrier is left.
   std::shared_ptr<Carrier2> pickCarrier(std::uint32_t after) const;
+  // Where the stream's next new chunk goes: the carrier the client chose for the stream
+  // while it is small, a home of its own once it is bulk.
+  std::shared_ptr<Carrier2> carrierFor(Stream2& st);
+  std::shared_ptr<Carrier2> pickHome(const std::shared_ptr<Carrier2>& chosen) const;
   std::shared_ptr<Carrier2> carrierById(std::uint32_t id) const;
   // Tells the client why the session ends, on every carrier, and ends it once written.
   void failSession(Code code);
@@ -280,7 +285,7 @@ class Session2 : public std::enable_shared_from_this<Session2> {
 
   std::vector<std::shared_ptr<Carrier2>> _carriers;  // live, in join order
   std::uint32_t _carrierId = 0;
-  std::uint32_t _nextPlace = 0;  // the carrier the last new chunk went on
+  std::uint32_t _nextPlace = 0;  // the carrier the last datagram went on
 
   std::map<std::uint32_t, std::shared_ptr<Stream2>> _streams;
   std::map<std::uint32_t, std::shared_ptr<Assoc2>> _assocs;

@@ -1,6 +1,6 @@
 // The streams of a node session: chunks received, put in order and written to the
 // destination; acknowledgements with selective ranges and the window or credit the node
-// grants; chunks made from the destination's data, placed over the carriers in turn and
+// grants; chunks made from the destination's data, placed on the stream's carrier and
 // sent again when not acknowledged in time; the end marks of both directions.
 
 #include "testing/draxo_node/node2/node2_session.h"
@@ -34,12 +34,18 @@ constexpr std::uint32_t kFarAhead = 1048576;
 constexpr std::uint64_t kCreditSplitMin = 4096;
 constexpr auto kCreditProbeFirst = 500ms;
 constexpr auto kCreditProbeMax = 4s;
+// A stream that has sent this much is bulk: it gets a carrier of its own.
+constexpr std::uint64_t kPromoteBytes = 262144;
+// From this many regular carriers on, one stays free of bulk homes.
+constexpr std::size_t kReservedFrom = 4;
 // Removed streams remembered for late chunks and final counts.
 constexpr std::size_t kEndedStreams = 4096;
 // Late chunk sequences counted per removed stream while it waits for its final count, and
 // in all of a session's removed streams.
 constexpr std::size_t kSeenLimit = 4096;
 constexpr std::size_t kSeenTotal = 65536;
+
+bool usableForChunks(const std::shared_ptr<Carrier2>& c) { return c && !c->dead && !c->draining && !c->standby; }
 
 time::Duration backoff(int rtx) { return kRetransmitAfter * (1 << std::min(rtx, kMaxBackoff)); }
 
@@ -246,8 +252,10 @@ Error Session2::applyAck(std::shared_ptr<Stream2> st, const draxo2::ackFrame& a)
     }
   }
   if (a.credit) {
+    // Every credit acknowledgement carries the session edge, the control stream's too: the
+    // client moves it that way when credit comes back without stream traffic.
     advance(st->edgeU, a.edge);
-    if (!st->ctrl) advance(_cEdge, a.sedge);
+    advance(_cEdge, a.sedge);
   } else if (!_credit && (!st->ackSeen || static_cast<std::int32_t>(a.cum - st->maxAckCum) >= 0)) {
     st->peerWin = a.window;
     st->maxAckCum = a.cum;
@@ -346,13 +354,9 @@ asio::awaitable<void> Session2::pump(std::shared_ptr<Session2> self) {
 
 void Session2::placeChunk(Stream2& st, const std::shared_ptr<SentChunk2>& chunk, time::MonoTime now,
                           bool retransmit) {
-  auto carrier = pickCarrier(retransmit ? chunk->carrier : _nextPlace);
+  auto carrier = retransmit ? pickCarrier(chunk->carrier) : carrierFor(st);
   if (!carrier) return;
-  if (retransmit) {
-    ++chunk->rtx;
-  } else {
-    _nextPlace = carrier->id;
-  }
+  if (retransmit) ++chunk->rtx;
   chunk->carrier = carrier->id;
   chunk->sentAt = now;
   OutFrame2 entry;
@@ -362,8 +366,47 @@ void Session2::placeChunk(Stream2& st, const std::shared_ptr<SentChunk2>& chunk,
   enqueue(carrier, std::move(entry));
 }
 
+std::shared_ptr<Carrier2> Session2::carrierFor(Stream2& st) {
+  // A stream that is not bulk follows the client's choice of carrier for it (the carrier
+  // its data last came on), so that its chunks arrive in order over one path; the first
+  // regular carrier while the client sent nothing on it.
+  auto chosen = carrierById(st.ackCarrier);
+  if (!usableForChunks(chosen)) chosen = pickCarrier(0);
+  if (st.ctrl || st.sentU < kPromoteBytes) return chosen;
+  // A bulk stream keeps a home of its own.
+  auto home = carrierById(st.home);
+  if (!usableForChunks(home)) {
+    home = pickHome(chosen);
+    if (!home) return chosen;
+    st.home = home->id;
+  }
+  return home;
+}
+
+std::shared_ptr<Carrier2> Session2::pickHome(const std::shared_ptr<Carrier2>& chosen) const {
+  // The regular carrier with the fewest bulk homes; on equal counts the stream's own
+  // carrier, else the earlier one. With at least four regular carriers the first stays
+  // free of homes for the interactive streams.
+  std::vector<std::shared_ptr<Carrier2>> regular;
+  for (const auto& c : _carriers) {
+    if (usableForChunks(c)) regular.push_back(c);
+  }
+  if (regular.size() >= kReservedFrom) regular.erase(regular.begin());
+  std::shared_ptr<Carrier2> best;
+  std::size_t fewest = SIZE_MAX;
+  for (const auto& c : regular) {
+    std::size_t homes = 0;
+    for (const auto& [id, st] : _streams) homes += st->home == c->id ? 1 : 0;
+    if (homes < fewest || (homes == fewest && c == chosen)) {
+      fewest = homes;
+      best = c;
+    }
+  }
+  return best;
+}
+
 void Session2::sendFin(Stream2& st, time::MonoTime now) {
-  auto carrier = pickCarrier(st.finSent ? st.finCarrier : _nextPlace);
+  auto carrier = st.finSent ? pickCarrier(st.finCarrier) : carrierFor(st);
   if (!carrier) return;
   if (st.finSent) ++st.finRtx;
   st.finSent = true;

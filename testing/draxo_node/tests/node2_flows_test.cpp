@@ -13,8 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <thread>
 
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/tcp.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -86,6 +92,70 @@ class FullListener {
   std::vector<int> _fillers;
 };
 
+// Writes `n` bytes to the first connection it accepts on 127.0.0.1, then closes it.
+class TcpSender {
+ public:
+  explicit TcpSender(std::size_t n) {
+    _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (_fd < 0 || ::bind(_fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(_fd, 1) != 0 ||
+        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      return;
+    }
+    _port = ntohs(addr.sin_port);
+    _thread = std::thread([this, n] {
+      const int conn = ::accept4(_fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (conn < 0) return;
+      const crypto::Bytes data = pattern(n, 5);
+      for (std::size_t done = 0; done < n;) {
+        const ssize_t wrote = ::write(conn, data.data() + done, n - done);
+        if (wrote <= 0) break;
+        done += static_cast<std::size_t>(wrote);
+      }
+      ::close(conn);
+    });
+  }
+  ~TcpSender() {
+    if (_fd >= 0) ::shutdown(_fd, SHUT_RDWR);
+    if (_thread.joinable()) _thread.join();
+    if (_fd >= 0) ::close(_fd);
+  }
+  std::uint16_t port() const { return _port; }
+
+ private:
+  int _fd = -1;
+  std::uint16_t _port = 0;
+  std::thread _thread;
+};
+
+// TCP_NODELAY of this process's socket from 127.0.0.1:`local` to 127.0.0.1:`peer` (the node
+// runs in this process); nullopt when there is none.
+std::optional<bool> noDelayOf(std::uint16_t local, std::uint16_t peer) {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return std::nullopt;
+  std::optional<bool> found;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    const int fd = std::atoi(entry->d_name);
+    sockaddr_in mine{}, theirs{};
+    socklen_t mineLength = sizeof mine, theirsLength = sizeof theirs;
+    int noDelay = 0;
+    socklen_t length = sizeof noDelay;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &mineLength) == 0 && mine.sin_family == AF_INET &&
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&theirs), &theirsLength) == 0 &&
+        ntohs(mine.sin_port) == local && ntohs(theirs.sin_port) == peer &&
+        ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length) == 0) {
+      found = noDelay != 0;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
 class Node2FlowsTest : public ::testing::Test {
  protected:
   void start(NodeSettings settings = {}) {
@@ -126,6 +196,23 @@ TEST_F(Node2FlowsTest, TcpFlowBytesGoBothWaysOverTwoCarriers) {
   EXPECT_TRUE(rest->empty());
   ASSERT_TRUE(client->in(flow).fin);
   EXPECT_EQ(*client->in(flow).fin, client->in(flow).next - 1);
+}
+
+// The node's connection to a TCP destination sends small writes at once (Nagle's algorithm
+// off): a request that comes in two chunks must not wait for the destination's delayed
+// acknowledgement of the first.
+TEST_F(Node2FlowsTest, TheSocketToATcpDestinationSendsSmallWritesAtOnce) {
+  TcpEchoServer echo;
+  ASSERT_TRUE(echo.ok());
+  start();
+  std::uint32_t flow = 0;
+  auto opened = client->open(ctrlType::cOpenTCP, loopback(echo.port()), &flow);
+  ASSERT_TRUE(opened && opened->t == ctrlType::cOpenOK);
+  auto bound = core::draxo::DecodeEndpoint(opened->payload);
+  ASSERT_TRUE(bound) << bound.error();
+  const std::optional<bool> noDelay = noDelayOf(bound->Port, echo.port());
+  ASSERT_TRUE(noDelay.has_value()) << "no socket 127.0.0.1:" << bound->Port << " -> " << echo.port();
+  EXPECT_TRUE(*noDelay);
 }
 
 // Every chunk is acknowledged on the carrier it came on, the last of a gap with the range
@@ -299,6 +386,81 @@ TEST_F(Node2FlowsTest, DuplicatedDatagramsComeOnBothCarriers) {
 }
 
 }  // namespace
+// Every credit acknowledgement carries the session edge, the control stream's too. Here the
+// data stream's acknowledgements keep it where it began, so only the control stream's can
+// let the node send past the session's first credit.
+TEST_F(Node2FlowsTest, TheControlStreamsAcknowledgementMovesTheSessionEdge) {
+  start();
+  const std::uint64_t window = client->sessionSettings().ConnectionWindow;
+  const std::uint64_t reserve = std::min<std::uint64_t>(std::clamp<std::uint64_t>(window / 8, 65536, 262144), window / 2);
+  const std::uint64_t budget = window - reserve;
+  const std::uint64_t total = budget + 65536;
+  TcpSender server(total);
+  ASSERT_NE(server.port(), 0);
+  std::uint32_t flow = 0;
+  auto opened = client->open(ctrlType::cOpenTCP, loopback(server.port()), &flow);
+  ASSERT_TRUE(opened && opened->t == ctrlType::cOpenOK);
+
+  draxo2::ackFrame ctrl;
+  ctrl.stream = 0;
+  ctrl.cum = client->in(0).next;
+  ctrl.credit = true;
+  ctrl.edge = static_cast<std::uint32_t>(client->in(0).data.size() + reserve);
+  ctrl.sedge = static_cast<std::uint32_t>(budget + total);
+  ASSERT_FALSE(client->send(0, frameType::fAck2, draxo2::encodeAck2(ctrl)));
+
+  std::set<std::uint32_t> seen;
+  std::uint64_t got = 0;
+  std::uint32_t cum = 0;
+  while (got < total) {
+    auto chunk = client->next(
+        [flow](const Frame2& f) { return f.type == frameType::fChunk && field(f, 0) == flow; }, std::chrono::seconds(2));
+    ASSERT_TRUE(chunk) << "after " << got << " bytes of a first session credit of " << budget;
+    if (seen.insert(field(*chunk, 1)).second) got += chunk->body.size() - draxo2::chunkFields;
+    while (seen.contains(cum)) ++cum;
+    draxo2::ackFrame a;
+    a.stream = flow;
+    a.cum = cum;
+    a.credit = true;
+    a.edge = static_cast<std::uint32_t>(got + window);
+    a.sedge = static_cast<std::uint32_t>(budget);
+    ASSERT_FALSE(client->send(chunk->carrier, frameType::fAck2, draxo2::encodeAck2(a)));
+  }
+  EXPECT_EQ(got, total);
+}
+
+// The node sends a stream's chunks on the carrier the client's data of that stream came on,
+// so they arrive in order over one path; a stream that turns bulk (a quarter megabyte sent)
+// gets a home of its own: two at once get two, and with four carriers neither is the first.
+TEST_F(Node2FlowsTest, ChunksFollowTheClientsCarrierAndBulkStreamsGetHomesOfTheirOwn) {
+  TcpEchoServer echo;
+  ASSERT_TRUE(echo.ok());
+  client = std::make_unique<Node2Client>(rt, NodeSettings{});
+  ASSERT_FALSE(client->establish(4));
+  constexpr std::size_t kSmall = 100000;
+  constexpr std::size_t kBulk = 700000;
+  std::uint32_t small = 0, first = 0, second = 0;
+  ASSERT_TRUE(client->open(ctrlType::cOpenTCP, loopback(echo.port()), &small));
+  ASSERT_TRUE(client->open(ctrlType::cOpenTCP, loopback(echo.port()), &first));
+  ASSERT_TRUE(client->open(ctrlType::cOpenTCP, loopback(echo.port()), &second));
+
+  ASSERT_FALSE(client->sendStream(small, pattern(kSmall, 1), {2}));
+  auto back = client->receiveStream(small, kSmall);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(client->in(small).carriers, (std::set<std::size_t>{2}));
+
+  ASSERT_FALSE(client->sendStream(first, pattern(kBulk, 2), {2}));
+  ASSERT_FALSE(client->sendStream(second, pattern(kBulk, 3), {2}));
+  for (std::uint32_t flow : {first, second}) ASSERT_TRUE(client->receiveStream(flow, kBulk)) << "flow " << flow;
+  // The first bulk stream's home is the carrier it already used; the second's is another,
+  // and not the first carrier either.
+  EXPECT_EQ(client->in(first).carriers, (std::set<std::size_t>{2}));
+  const auto& other = client->in(second).carriers;
+  ASSERT_EQ(other.size(), 2u);
+  EXPECT_TRUE(other.contains(2));
+  EXPECT_FALSE(other.contains(0));
+}
+
 TEST_F(Node2FlowsTest, OpensAreDialledConcurrently) {
   // The first open's dial hangs in its handshake for as long as the listener stays full;
   // the second, sent after it, is answered all the same.

@@ -365,26 +365,32 @@ TEST_F(Node2SessionTest, WindowModeRefusesCreditFramesByDroppingTheirCarrier) {
   }
 }
 
-// The node closes its first carrier once it has read one probe on it; the chunk that was
-// in flight there goes out on the other carrier at once, before any time-out.
+// The node closes the carrier the control messages came on once it has read one probe
+// there; its answer, sent on that carrier, goes out on the other carrier at once, before
+// any time-out.
 TEST_F(Node2SessionTest, ADroppedCarriersChunksMoveToTheOthersAtOnce) {
+  const std::string caps = capabilitiesJSON();
+  const std::string session = sessionJSON();
+  const auto ctrlChunk = static_cast<std::uint32_t>(draxo2::headerSize + draxo2::chunkFields + draxo2::ctrlHeader);
   NodeSettings settings;
-  settings.draxo2DropCarrier = CarrierFault{.carrier = 1, .afterBytes = draxo2::headerSize + 12};
+  settings.draxo2DropCarrier = CarrierFault{
+      .carrier = 2,
+      .afterBytes = static_cast<std::uint32_t>(2 * ctrlChunk + caps.size() + session.size() + draxo2::headerSize + 12)};
   start(settings);
   ASSERT_TRUE(client->dial(helloFor(0)));
   ASSERT_TRUE(client->dial(helloFor(1)));
-  ASSERT_FALSE(client->sendCtrl(1, ctrlType::cCapabilities, 0, crypto::asBytes(capabilitiesJSON())));
-  ASSERT_FALSE(client->sendCtrl(1, ctrlType::cSession, 0, crypto::asBytes(sessionJSON())));
+  ASSERT_FALSE(client->sendCtrl(1, ctrlType::cCapabilities, 0, crypto::asBytes(caps)));
+  ASSERT_FALSE(client->sendCtrl(1, ctrlType::cSession, 0, crypto::asBytes(session)));
   auto sent = client->next(isChunk(0));
   ASSERT_TRUE(sent) << sent.error();
-  ASSERT_EQ(sent->carrier, 0u);
+  ASSERT_EQ(sent->carrier, 1u);
   const time::MonoTime at = clock.now();
   // (The node may close the carrier before the write is seen to complete.)
-  (void)client->send(0, frameType::fProbe, probeBody(1));
-  EXPECT_FALSE(client->carrierEnd(0));
+  (void)client->send(1, frameType::fProbe, probeBody(1));
+  EXPECT_FALSE(client->carrierEnd(1));
   auto moved = client->next(isChunk(0));
   ASSERT_TRUE(moved) << moved.error();
-  EXPECT_EQ(moved->carrier, 1u);
+  EXPECT_EQ(moved->carrier, 0u);
   EXPECT_EQ(moved->body, sent->body);
   EXPECT_LT(clock.now() - at, 250ms);
 }
