@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/models/billing_time.h"
 #include "lib/json/json.h"
 #include "lib/time/micro_time.h"
 
@@ -58,9 +59,6 @@ class SuspendedService {
   std::string _renewalAction;
   bool _canDelete = true;
 };
-
-// Service dates without a zone are billing time: the wall clock of UTC+3.
-inline constexpr std::chrono::minutes kBillingUtcOffset{180};
 
 // The price as shown: empty for a blank price; a decimal price without decimals when whole,
 // else with two; a text that is no number as it stands (trimmed); then " " and the currency

@@ -14,11 +14,10 @@
 #include <string>
 
 #include "app/models/active_service.h"
+#include "app/models/billing_time.h"
 #include "lib/time/micro_time.h"
 
 namespace korvel::app {
-
-inline constexpr std::chrono::hours kBillingUtcOffset{3};
 
 struct VpnExpiry {
   // The paid period is over, but access continues until the access-until moment.
