@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "app/features/business/business_links.h"
-#include "app/features/gifts/gift_links.h"
 #include "app/services/account/device_links.h"
 #include "app/services/checkout/free_vpn_links.h"
 #include "app/services/checkout/promo/pending_promo.h"
 #include "app/services/checkout/purchase_links.h"
+#include "app/services/gifts/gift_links.h"
 #include "app/services/links/letter_click_links.h"
 #include "app/services/links/link_parts.h"
 #include "app/services/links/referral_links.h"

@@ -10,7 +10,7 @@
 #include "app/features/gifts/access/gift_purchase_access.h"
 #include "app/features/gifts/api/gift_api.h"
 #include "app/features/gifts/card/gift_card_view.h"
-#include "app/features/gifts/links/gift_code.h"
+#include "app/services/gifts/gift_code.h"
 #include "app/features/gifts/ui/gift_status_look.h"
 #include "app/pages/gifts/gift_redeem_page.h"
 #include "app/pages/gifts/purchase/gift_purchase_page.h"

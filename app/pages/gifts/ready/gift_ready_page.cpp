@@ -9,7 +9,6 @@
 
 #include "app/features/gifts/api/gift_api.h"
 #include "app/features/gifts/card/gift_card_view.h"
-#include "app/features/gifts/links/gift_code.h"
 #include "app/features/gifts/ui/gift_error_text.h"
 #include "app/features/gifts/ui/gift_icons.h"
 #include "app/features/gifts/ui/gift_status_look.h"
@@ -21,6 +20,7 @@
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/checkout/slots/checkout_labels.h"
+#include "app/services/gifts/gift_code.h"
 #include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/site/korvel_outbound_links.h"
 #include "app/utils/dates/service_dates.h"

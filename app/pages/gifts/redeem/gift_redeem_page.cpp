@@ -10,8 +10,6 @@
 
 #include "app/features/gifts/api/gift_api.h"
 #include "app/features/gifts/card/gift_card_view.h"
-#include "app/features/gifts/gift_links.h"
-#include "app/features/gifts/links/gift_code.h"
 #include "app/features/gifts/records/gift_fields.h"
 #include "app/features/gifts/records/gift_models.h"
 #include "app/features/gifts/ui/gift_error_text.h"
@@ -21,6 +19,8 @@
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/checkout/slots/checkout_labels.h"
+#include "app/services/gifts/gift_code.h"
+#include "app/services/gifts/gift_links.h"
 #include "app/services/locations/full_package_list.h"
 #include "app/services/quality/interactions/app_action_events.h"
 #include "app/utils/navigation/my_navigator.h"

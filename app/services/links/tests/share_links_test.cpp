@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "app/features/business/business_links.h"
-#include "app/features/gifts/gift_links.h"
 #include "app/services/account/device_links.h"
 #include "app/services/checkout/free_vpn_links.h"
 #include "app/services/checkout/promo/pending_promo.h"
 #include "app/services/checkout/purchase_links.h"
+#include "app/services/gifts/gift_links.h"
 #include "app/services/links/referral_links.h"
 #include "app/services/outside_servers/external_server_links.h"
 #include "app/services/outside_servers/tests/connect_link_fixture.h"

@@ -21,7 +21,7 @@
 #include "app/features/gifts/api/gift_api.h"
 #include "app/features/gifts/card/gift_card_view.h"
 #include "app/features/gifts/catalog/gift_catalog.h"
-#include "app/features/gifts/links/gift_code.h"
+#include "app/services/gifts/gift_code.h"
 #include "app/pages/gifts/tests/tls/local_calendar.h"
 #include "app/pages/gifts/gift_redeem_page.h"
 #include "app/pages/gifts/gifts_page.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/gifts/links/gift_code.h"
+#include "app/services/gifts/gift_code.h"
 #include "app/features/gifts/records/gift_models.h"
 #include "app/pages/gifts/tests/tls/local_calendar.h"
 #include "app/pages/gifts/ready/gift_delivery_dialog.h"

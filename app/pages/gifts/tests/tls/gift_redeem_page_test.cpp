@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "app/features/gifts/gift_links.h"
 #include "app/pages/gifts/gift_redeem_page.h"
 #include "app/pages/sign_in/login_page.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/services/gifts/gift_links.h"
 #include "app/services/locations/full_package_list.h"
 #include "app/services/preferences/memory_preferences_storage.h"
 #include "app/services/preferences/preferences.h"

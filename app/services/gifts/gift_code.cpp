@@ -1,4 +1,4 @@
-#include "app/features/gifts/links/gift_code.h"
+#include "app/services/gifts/gift_code.h"
 
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"

@@ -1,10 +1,10 @@
-#include "app/features/gifts/gift_links.h"
+#include "app/services/gifts/gift_links.h"
 
 #include <exception>
 #include <memory>
 #include <vector>
 
-#include "app/features/gifts/links/gift_code.h"
+#include "app/services/gifts/gift_code.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/preferences/stored_text.h"
 #include "app/services/site/site_endpoint.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/gifts/gift_links.h"
+#include "app/services/gifts/gift_links.h"
 #include "app/services/preferences/memory_preferences_storage.h"
 #include "app/services/preferences/preferences.h"
 #include "app/utils/testing/app_loop_test.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/features/gifts/gift_links.h"
-#include "app/features/gifts/links/gift_code.h"
+#include "app/services/gifts/gift_code.h"
+#include "app/services/gifts/gift_links.h"
 #include "app/services/site/site_host_settings.h"
 
 namespace korvel::app {
