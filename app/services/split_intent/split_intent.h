@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "app/features/nopay/carryover/nopay_carryover_session.h"
 #include "app/services/call_results/account_request_scope.h"
+#include "app/services/split_intent/nopay_carryover_session.h"
 #include "lib/json/json.h"
 #include "platform/toolkit/async/task.h"
 

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string_view>
 
-#include "app/features/nopay/carryover/nopay_carryover_session.h"
 #include "app/features/nopay/identity/records/nopay_trial_credentials.h"
+#include "app/services/split_intent/nopay_carryover_session.h"
 
 namespace korvel::app {
 

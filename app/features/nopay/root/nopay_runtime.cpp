@@ -22,7 +22,6 @@
 #include "app/features/nopay/native/native_nopay_tunnel_starter.h"
 #include "app/features/nopay/native/nopay_platform_parts.h"
 #include "app/features/nopay/offer/nopay_offer_service.h"
-#include "app/features/nopay/other_vpn/other_vpn_detector.h"
 #include "app/features/nopay/pick/picker/nopay_pick_lifecycle.h"
 #include "app/features/nopay/pick/picker/nopay_picker.h"
 #include "app/features/nopay/pick/ports/nopay_observed_pick_api.h"
@@ -38,6 +37,7 @@
 #include "app/features/nopay/state/controller/ports/nopay_route_checks.h"
 #include "app/features/nopay/store/nopay_store_prices.h"
 #include "app/services/local_stores/install_channel.h"
+#include "app/services/network_events/other_vpn_detector.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/io/os_version.h"
 

@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/features/nopay/correlation/nopay_correlation.h"
 #include "app/services/analytics/diagnostic_event_journal.h"
 #include "app/services/analytics/journal/analytics_queue_writer.h"
+#include "app/services/analytics/nopay/nopay_correlation.h"
 #include "app/services/analytics/recorder/analytics_event_builder.h"
 #include "app/services/analytics/recorder/checked_preference_write.h"
 #include "app/services/analytics/recorder/first_open.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <deque>
 
-#include "app/features/nopay/correlation/nopay_checkout_bridge.h"
-#include "app/features/nopay/correlation/nopay_correlation.h"
+#include "app/services/analytics/nopay/nopay_checkout_bridge.h"
+#include "app/services/analytics/nopay/nopay_correlation.h"
 #include "app/services/call_results/app_error_metadata.h"
 #include "app/services/quality/diagnostics/client_diagnostics_state.h"
 #include "app/services/quality/diagnostics/diagnostic_context.h"

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <exception>
 
-#include "app/features/nopay/correlation/nopay_correlation.h"
+#include "app/services/analytics/nopay/nopay_correlation.h"
 #include "app/services/analytics/trial_offer_analytics.h"
 #include "app/services/call_results/app_error_metadata.h"
 #include "app/services/local_stores/connection_failure_memory.h"

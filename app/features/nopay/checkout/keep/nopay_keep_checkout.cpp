@@ -8,7 +8,7 @@
 #include "app/features/nopay/checkout/keep/nopay_fresh_connect.h"
 #include "app/features/nopay/checkout/keep/nopay_keep_flow.h"
 #include "app/features/nopay/checkout/keep/nopay_keep_plan_inputs.h"
-#include "app/features/nopay/correlation/nopay_checkout_bridge.h"
+#include "app/services/analytics/nopay/nopay_checkout_bridge.h"
 #include "app/features/nopay/engine/engine/nopay_live_engine.h"
 #include "app/features/nopay/price/nopay_order_builder.h"
 #include "app/services/call_results/account_request_superseded.h"

@@ -4,7 +4,7 @@
 
 #include "app/features/nopay/checkout/keep/nopay_checkout_pages.h"
 #include "app/features/nopay/checkout/keep/nopay_keep_plan_inputs.h"
-#include "app/features/nopay/correlation/nopay_checkout_bridge.h"
+#include "app/services/analytics/nopay/nopay_checkout_bridge.h"
 #include "app/features/nopay/snackbars/nopay_snackbars.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"

@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "app/features/nopay/carryover/carryover.h"
-#include "app/features/nopay/carryover/nopay_carryover_session.h"
 #include "app/features/nopay/checkout/cart/nopay_test_cart.h"
 #include "app/features/nopay/engine/engine/nopay_start_result.h"
 #include "app/features/nopay/engine/sink/nopay_event_sink.h"
 #include "app/features/nopay/engine/switches/nopay_location_option.h"
 #include "app/features/nopay/engine/view/nopay_home_view.h"
+#include "app/services/split_intent/nopay_carryover_session.h"
 #include "lib/json/json.h"
 #include "platform/toolkit/async/change_notifier.h"
 #include "platform/toolkit/async/future.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/features/nopay/api/client/nopay_error.h"
-#include "app/features/nopay/other_vpn/other_vpn_detection.h"
+#include "app/models/other_vpn_detection.h"
 
 namespace korvel::app {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/features/nopay/correlation/nopay_correlation.h"
 #include "app/features/nopay/state/controller/nopay_start_err_code.h"
+#include "app/services/analytics/nopay/nopay_correlation.h"
 #include "lib/crypto/uuid.h"
 #include "platform/toolkit/async/delay.h"
 #include "platform/toolkit/async/exceptions.h"

@@ -4,8 +4,8 @@
 #include <utility>
 #include <variant>
 
-#include "app/features/nopay/correlation/nopay_correlation.h"
 #include "app/features/nopay/state/controller/nopay_controller.h"
+#include "app/services/analytics/nopay/nopay_correlation.h"
 
 namespace korvel::app {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <utility>
 
-#include "app/features/nopay/correlation/nopay_correlation.h"
 #include "app/features/nopay/models/json/nopay_text.h"
 #include "app/features/nopay/state/controller/nopay_controller.h"
+#include "app/services/analytics/nopay/nopay_correlation.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/timeout.h"
 

@@ -13,9 +13,9 @@
 #include "app/features/nopay/api/client/nopay_error.h"
 #include "app/features/nopay/models/requests/nopay_start_request.h"
 #include "app/features/nopay/offer/records/nopay_offer.h"
-#include "app/features/nopay/other_vpn/other_vpn_detection.h"
 #include "app/features/nopay/pick/picker/nopay_pick_input.h"
 #include "app/features/nopay/pick/picker/nopay_pick_result.h"
+#include "app/models/other_vpn_detection.h"
 #include "platform/toolkit/async/future.h"
 
 namespace korvel::app {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/nopay/correlation/nopay_correlation.h"
+#include "app/services/analytics/nopay/nopay_correlation.h"
 #include "app/services/analytics/recorder/pending_events.h"
 #include "app/services/analytics/recorder/tests/recorder_world.h"
 #include "app/services/checkout/trial_offer.h"

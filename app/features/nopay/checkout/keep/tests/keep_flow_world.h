@@ -15,7 +15,7 @@
 #include "app/features/nopay/checks/tests/scripted_probe.h"
 #include "app/features/nopay/checkout/keep/nopay_checkout_pages.h"
 #include "app/features/nopay/checkout/keep/nopay_keep_flow.h"
-#include "app/features/nopay/correlation/nopay_checkout_bridge.h"
+#include "app/services/analytics/nopay/nopay_checkout_bridge.h"
 #include "app/features/nopay/engine/engine/nopay_live_engine.h"
 #include "app/features/nopay/native/native_nopay_tunnel_starter.h"
 #include "app/features/nopay/offer/nopay_offer_cache.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/features/nopay/correlation/nopay_correlation.h"
 #include "app/features/nopay/keys/draxo_nopay_key_provider.h"
 #include "app/features/nopay/state/controller/nopay_controller.h"
+#include "app/services/analytics/nopay/nopay_correlation.h"
 #include "app/services/draxo/identity/draxo_identity_store.h"
 #include "app/utils/testing/app_loop_test.h"
 #include "platform/plugins/secure_storage/fake_secure_storage.h"

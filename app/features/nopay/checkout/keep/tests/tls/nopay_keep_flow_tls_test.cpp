@@ -11,9 +11,9 @@
 
 #include "app/features/nopay/checkout/card/nopay_checkout_card.h"
 #include "app/features/nopay/checkout/keep/nopay_keep_flow.h"
-#include "app/features/nopay/correlation/nopay_checkout_bridge.h"
 #include "app/features/nopay/engine/engine/tests/scripted_engine.h"
 #include "app/pages/subscription/tests/tls/subscription_page_world.h"
+#include "app/services/analytics/nopay/nopay_checkout_bridge.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/features/nopay/other_vpn/other_vpn_detection.h"
+#include "app/models/other_vpn_detection.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/task.h"
 

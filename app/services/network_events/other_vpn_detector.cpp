@@ -1,4 +1,4 @@
-#include "app/features/nopay/other_vpn/other_vpn_detector.h"
+#include "app/services/network_events/other_vpn_detector.h"
 
 #include <algorithm>
 #include <array>

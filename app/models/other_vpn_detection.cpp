@@ -1,4 +1,4 @@
-#include "app/features/nopay/other_vpn/other_vpn_detection.h"
+#include "app/models/other_vpn_detection.h"
 
 namespace korvel::app {
 

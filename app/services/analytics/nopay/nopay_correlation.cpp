@@ -1,4 +1,4 @@
-#include "app/features/nopay/correlation/nopay_correlation.h"
+#include "app/services/analytics/nopay/nopay_correlation.h"
 
 #include <array>
 

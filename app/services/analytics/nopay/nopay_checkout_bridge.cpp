@@ -1,4 +1,4 @@
-#include "app/features/nopay/correlation/nopay_checkout_bridge.h"
+#include "app/services/analytics/nopay/nopay_checkout_bridge.h"
 
 #include <cstdint>
 #include <optional>

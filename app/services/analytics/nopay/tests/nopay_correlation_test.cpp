@@ -1,5 +1,5 @@
-#include "app/features/nopay/correlation/nopay_checkout_bridge.h"
-#include "app/features/nopay/correlation/nopay_correlation.h"
+#include "app/services/analytics/nopay/nopay_checkout_bridge.h"
+#include "app/services/analytics/nopay/nopay_correlation.h"
 
 #include <gtest/gtest.h>
 
