@@ -20,13 +20,11 @@
 #include <optional>
 #include <string>
 
+#include "app/models/login_auto_start.h"
 #include "platform/toolkit/ui/foundation/key.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::app {
-
-// A flow to start as soon as the screen shows. Only google acts on this platform.
-enum class LoginAutoStart { apple, google };
 
 struct LoginPageProps {
   toolkit::ui::KeyRef key;

@@ -10,7 +10,7 @@
 #include "app/features/nopay/flow_c/checks/nopay_custom_checks.h"
 #include "app/features/nopay/flow_c/controller/nopay_page_of.h"
 #include "app/features/nopay/screens/flow_a/nopay_flow_disclosure.h"
-#include "app/utils/navigation/my_navigator.h"
+#include "app/utils/navigation/app_routes.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 
 namespace korvel::app {
@@ -31,8 +31,7 @@ NopayFlowCSeams withDefaults(NopayFlowCSeams seams, const NopayHomeCallbacks& ca
         if (openSignIn) openSignIn(signUp);
         return async::makeReadyFuture();
       }
-      return MyNavigator::pushToRight<bool>(page, LoginPage::kRouteName, LoginPage::create({.autoStart = provider}))
-          .then([](const std::optional<bool>&) {});
+      return AppRoutes::push<bool>(page, app_route::login, provider).then([](const std::optional<bool>&) {});
     };
   }
   return seams;

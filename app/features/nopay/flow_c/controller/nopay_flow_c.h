@@ -26,7 +26,7 @@
 #include "app/features/nopay/flow_bc/events/nopay_bc_events.h"
 #include "app/features/nopay/home/callbacks/nopay_home_callbacks.h"
 #include "app/features/nopay/screens/flow_a/nopay_flow_a.h"
-#include "app/pages/sign_in/login_page.h"
+#include "app/models/login_auto_start.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/ui/widgets/framework/build_context.h"
