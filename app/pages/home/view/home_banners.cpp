@@ -56,8 +56,10 @@ ui::WidgetPtr HomePageState::_buildHomeErrorNotice(ui::BuildContext&) {
 
 ui::WidgetPtr HomePageState::_buildUpdateBanner(ui::BuildContext&) {
   const std::weak_ptr<ui::StateBase> weak = weak_from_this();
+  // The card stands on the collapsed sheet as the ring fit measured it: a sheet reduced to
+  // its handle leaves the card low, so the block under the ring keeps its room above it.
   return HomeUpdateBanner::create({.bottomLift = 0,
-                                   .reservedSheetHeight = std::nullopt,
+                                   .reservedSheetHeight = _sheet._sheetReservedPx,
                                    .cardKey = _keys._updateCardKey,
                                    .hidden = _sheetIsOpen(),
                                    .onLayoutChange = [weak] {

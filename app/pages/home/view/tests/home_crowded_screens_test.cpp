@@ -39,6 +39,18 @@ json::Json pausedService() {
   ])");
 }
 
+// The test account's paused services: two, so the banner offers both of its buttons.
+json::Json twoPaused() {
+  return json::Json::parse(R"([
+    {"id": 1101, "vpn_tier": "personal", "label": "Home", "location_name": "Oslo", "country": "NO",
+     "ipv4": "203.0.113.11", "price": "4.5", "currency": "USD", "renewal_action": "",
+     "restore_until": "2026-12-31T12:00:00Z", "can_delete": true},
+    {"id": 1102, "vpn_tier": "personal", "label": "", "location_name": "Paris", "country": "FR",
+     "ipv4": "203.0.113.12", "price": "3", "currency": "USD", "renewal_action": "",
+     "restore_until": "2027-01-15T12:00:00Z", "can_delete": true}
+  ])");
+}
+
 class HomeCrowdedScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,7 +74,9 @@ TEST_F(HomeCrowdedScreensTest, TheRingKeepsItsLeastSizeAndTheCardsScroll) {
   KORVEL_REQUIRE_PROGRAM_FONTS();
   for (const screen_testing::ScreenLook& look : {screen_testing::ScreenLook{"en", 2}, screen_testing::ScreenLook{"ar", 2}}) {
     SCOPED_TRACE(look.name());
-    screen_testing::AppScreen screen(look);
+    // A short window: the update card stands on the collapsed sheet, and the cards under the
+    // ring still need more room than is left.
+    screen_testing::AppScreen screen(look, {400, 600});
     Preferences::setStorage(nullptr);
     MyAPI::reset();
     MyAPI::accessToken = testing::accessTokenOf("customer-1");
@@ -108,6 +122,63 @@ TEST_F(HomeCrowdedScreensTest, TheRingKeepsItsLeastSizeAndTheCardsScroll) {
     EXPECT_LE(below.bottom, update.top + 0.5);
     screen.screenshot("home_crowded");
     screen.expectCleanAssets();
+    screen.tester().pumpWidget(ui::SizedBox::create({}));
+    (void)ActiveServicesCacheService::instance().clear();
+    screen.tester().idle();
+    MyAPI::reset();
+    ApiEndpoint::setContext({});
+  }
+}
+
+// The test account as it starts: one service, a paused one and an update on offer, on the
+// window's own size, plain and dense. The update card and the paused banner's buttons each
+// stay whole and pressable: neither lies over the other.
+TEST_F(HomeCrowdedScreensTest, TheUpdateCardLeavesThePausedBannersButtonsFree) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  for (const screen_testing::ScreenLook& look : {screen_testing::ScreenLook{"en", 1}, screen_testing::ScreenLook{"en", 2},
+                                                 screen_testing::ScreenLook{"de", 1}, screen_testing::ScreenLook{"ar", 2}}) {
+    SCOPED_TRACE(look.name());
+    screen_testing::AppScreen screen(look);
+    Preferences::setStorage(nullptr);
+    MyAPI::reset();
+    MyAPI::accessToken = testing::accessTokenOf("customer-1");
+    const ActiveServiceList services = {testing::listedDraxoService("svc-1001", "Amsterdam, NL")};
+    testing::HomeScreenBackend backend(screen, services, {.answerHealth = true, .suspended = twoPaused()});
+    screen.show(HomePage::create({}));
+    screen.tester().pump();
+    HomePageState& state = screen.tester().state<HomePageState>(find::byType<HomePage>());
+    state.update([&] {
+      state._servicesList._services = services;
+      state._selectedService = services.front();
+      state._servicesList._servicesLoading = false;
+    });
+    toolkit::async::Future<void> loading = state._loadSuspendedServices().future();
+    for (int i = 0; i < 10 && !loading.isReady(); ++i) screen.tester().pump(500ms);
+    ASSERT_TRUE(loading.isReady());
+    AppUpdateFlow::instance().state().setValue(UpdateState{
+        .phase = UpdatePhase::available, .offer = UpdateOffer{.version = "2.4.0", .link = "https://www.korvelvpn.test/download"}});
+    for (int i = 0; i < 60; ++i) screen.tester().pump(16ms);
+    screen.waitForImages();
+    screen.tester().pump(16ms);
+
+    const std::optional<ui::Rect> update = state._keys._updateCardKey->currentGlobalRect();
+    ASSERT_TRUE(update && update->height() > 0);
+    for (const char* button : {"suspended-banner-renew", "suspended-banner-show"}) {
+      SCOPED_TRACE(button);
+      const ui::Finder found = find::byKey(ui::ValueKey<std::string>::make(button));
+      ASSERT_TRUE(found.exists());
+      const ui::Rect rect = screen.tester().getRect(found);
+      const bool apart = rect.bottom <= update->top + 0.5 || rect.top >= update->bottom - 0.5;
+      EXPECT_TRUE(apart) << "the button at " << rect.top << ".." << rect.bottom << " and the update card at "
+                         << update->top << ".." << update->bottom;
+      // What a press at the button's middle reaches is the button, not the card over it.
+      const ui::Offset middle{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+      const ui::RenderObject* target = &screen.tester().renderObject(found);
+      bool reached = false;
+      for (const auto& hit : screen.tester().hitTestPath(middle)) reached = reached || hit.get() == target;
+      EXPECT_TRUE(reached) << "a press on the button does not reach it";
+    }
+    screen.screenshot("home_paused_and_update");
     screen.tester().pumpWidget(ui::SizedBox::create({}));
     (void)ActiveServicesCacheService::instance().clear();
     screen.tester().idle();
