@@ -94,16 +94,13 @@ ui::WidgetPtr UpdateAvailableCard::build(ui::BuildContext& context) const {
   ui::WidgetPtr lines = ui::Column::create(
       {.mainAxisSize = ui::MainAxisSize::min,
        .crossAxisAlignment = ui::CrossAxisAlignment::start,
+       // The title wraps and the card grows: in some languages it takes two lines.
        .children = {ui::Text::create({.data = texts.tr("update_available_title", {{"version", offer.label(props.clientVersion)}}),
-                                      .style = cardStyle(KorvelPalette::white, 15, ui::FontWeight::w700),
-                                      .maxLines = 1,
-                                      .overflow = ui::TextOverflow::ellipsis}),
+                                      .style = cardStyle(KorvelPalette::white, 15, ui::FontWeight::w700)}),
                     ui::SizedBox::create({.height = 3}),
                     ui::Row::create({.children = {ui::Flexible::create({.child = ui::Text::create(
                                                                             {.data = texts.tr(subtitleKey(offer.target)),
-                                                                             .style = cardStyle(KorvelPalette::caption, 12, ui::FontWeight::w500),
-                                                                             .maxLines = 1,
-                                                                             .overflow = ui::TextOverflow::ellipsis})}),
+                                                                             .style = cardStyle(KorvelPalette::caption, 12, ui::FontWeight::w500)})}),
                                                   ui::Icon::create({.icon = ui::Icons::chevronRight, .size = 16,
                                                                     .color = KorvelPalette::caption})}})}});
   ui::WidgetPtr open = ui::KeyedSubtree::create(

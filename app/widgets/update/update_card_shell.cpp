@@ -61,16 +61,13 @@ ui::WidgetPtr updateCardCloseButton(const char* key, const std::string& tooltip,
 }
 
 ui::WidgetPtr UpdateCardShell::build(ui::BuildContext&) const {
-  ui::WidgetList lines{ui::Text::create({.data = props.title,
-                                         .style = cardStyle(KorvelPalette::white, 15, ui::FontWeight::w700),
-                                         .maxLines = 1,
-                                         .overflow = ui::TextOverflow::ellipsis})};
+  // Title and subtitle wrap as far as they need and the card grows: in some languages they
+  // take two or three lines at the home screen's width.
+  ui::WidgetList lines{
+      ui::Text::create({.data = props.title, .style = cardStyle(KorvelPalette::white, 15, ui::FontWeight::w700)})};
   if (!props.subtitle.empty()) {
     lines.push_back(ui::SizedBox::create({.height = 3}));
-    lines.push_back(ui::Text::create({.data = props.subtitle,
-                                      .style = cardStyle(KorvelPalette::muted, 12),
-                                      .maxLines = 2,
-                                      .overflow = ui::TextOverflow::ellipsis}));
+    lines.push_back(ui::Text::create({.data = props.subtitle, .style = cardStyle(KorvelPalette::muted, 12)}));
   }
   ui::WidgetList head{badgeView(props.badge), ui::SizedBox::create({.width = kBadgeGap}),
                       ui::Expanded::create({.child = ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,

@@ -17,6 +17,7 @@
 #include "app/widgets/tests/widget_test_support.h"
 #include "app/widgets/text_by_icon_tile.h"
 #include "app/widgets/update/update_settings_tile.h"
+#include "app/widgets/update/update_available_card.h"
 #include "app/widgets/update/update_status_card.h"
 #include "app/widgets/update/update_texts.h"
 #include "lib/log/capture.h"
@@ -24,13 +25,16 @@
 #include "platform/toolkit/ui/material/progress_indicator.h"
 #include "platform/toolkit/ui/material/tooltip.h"
 #include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
+#include "platform/toolkit/ui/rendering/text/render_paragraph.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/builders/keyed_subtree.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
+#include "platform/toolkit/ui/widgets/text/rich_text.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::app {
@@ -481,6 +485,59 @@ TEST(UpdateCardScreens, EveryPhaseInEveryLook) {
       screen.screenshot("update_card_" + name);
     }
     screen.expectCleanAssets();
+    screen.tester().pumpWidget(ui::SizedBox::create({}));
+    AppUpdateFlow::instance().reset();
+    ClientIdentity::reset();
+  }
+}
+
+// On the home screen the card is the window's width less 16 on each side. In every shipped
+// language and each phase its texts are whole: a long title wraps and the card grows.
+TEST(UpdateCardScreens, NoTextIsCutInAnyLanguageAtTheHomesWidth) {
+  KORVEL_REQUIRE_PROGRAM_FONTS();
+  const std::vector<std::pair<std::string, UpdateState>> phases = {
+      {"checking", UpdateState{.phase = UpdatePhase::checking}},
+      {"up_to_date", UpdateState{.phase = UpdatePhase::upToDate}},
+      {"available", offered(UpdatePhase::available)},
+      {"downloading", downloading(70 * kMiB, 140 * kMiB)},
+      {"ready", offered(UpdatePhase::ready)},
+      {"installing", offered(UpdatePhase::installing)},
+      {"failed", failed(UpdateFailureKind::install, "uac_declined", "install")},
+      // An offer installed outside the app: the card that opens its page.
+      {"outside", offered(UpdatePhase::available, /*inApp=*/false)}};
+  for (const char* language : {"ar", "de", "en", "es", "fr", "id", "it", "pt", "ru", "tr", "ur", "zh"}) {
+    SCOPED_TRACE(language);
+    screen_testing::AppScreen screen({language, 1}, {400, 400});
+    setClientVersion("1.2.3", "45");
+    screen.tester().idle();
+    for (const auto& [name, state] : phases) {
+      SCOPED_TRACE(name);
+      AppUpdateFlow::instance().state().setValue(state);
+      screen.showBare(ui::Padding::create(
+          {.padding = ui::EdgeInsets::symmetric({.horizontal = 16}),
+           .child = ui::Column::create({.mainAxisSize = ui::MainAxisSize::min,
+                                        .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                                        .children = {ui::KeyedSubtree::create(
+                                            {.key = key("card-under-test"),
+                                             .child = name == "outside"
+                                                          ? ui::WidgetPtr(UpdateAvailableCard::create({.offer = *state.offer,
+                                                                                         .clientVersion = ClientIdentity::version(),
+                                                                                         .onDismiss = [] {}}))
+                                                          : UpdateStatusCard::create({.state = state,
+                                                                                      .clientVersion = ClientIdentity::version()})})}})}));
+      screen.tester().pump();
+      ASSERT_TRUE(find::descendant(find::byKey(key("card-under-test")), find::byType<ui::RichText>()).exists());
+      for (ui::Element* text : screen.tester().elements(
+               find::descendant(find::byKey(key("card-under-test")), find::byType<ui::RichText>()))) {
+        const auto* paragraph = dynamic_cast<const ui::RenderParagraph*>(text->findRenderObject());
+        ASSERT_NE(paragraph, nullptr);
+        EXPECT_FALSE(paragraph->didExceedMaxLines()) << paragraph->text().toPlainText();
+      }
+      if (std::string(language) == "de" && name == "available") {
+        screen.waitForImages();
+        screen.screenshot("update_card_home_width_available");
+      }
+    }
     screen.tester().pumpWidget(ui::SizedBox::create({}));
     AppUpdateFlow::instance().reset();
     ClientIdentity::reset();
