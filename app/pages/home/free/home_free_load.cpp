@@ -85,8 +85,7 @@ Task<void> HomePageState::_loadFreeAvailable() {
       }
     }
     const std::optional<FreeVpnLimits> limits = capabilities ? capabilities->limits : std::nullopt;
-    built = ActiveService::fromJson(savedFreeServiceJson(*config.exitCityId, locations, limits,
-                                                         _text(kFreeServiceLabelKey)));
+    built = ActiveService::fromJson(savedFreeServiceJson(*config.exitCityId, locations, limits));
   }
   if (!current()) co_return;
 

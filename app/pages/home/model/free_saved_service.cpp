@@ -74,7 +74,7 @@ FreeConfigReading readFreeConfig(const json::Json& data) {
 }
 
 json::Json savedFreeServiceJson(std::int64_t exitCityId, const std::vector<FreeVpnLocation>& locations,
-                                const std::optional<FreeVpnLimits>& limits, const std::string& freeLabel) {
+                                const std::optional<FreeVpnLimits>& limits) {
   const FreeVpnLocation* exit = nullptr;
   for (const FreeVpnLocation& location : locations) {
     if (location.cityId == exitCityId) {
@@ -82,13 +82,14 @@ json::Json savedFreeServiceJson(std::int64_t exitCityId, const std::vector<FreeV
       break;
     }
   }
-  std::string country = freeLabel;
-  json::Json countryNames = names(freeLabel);
+  // Nothing names a place: no text here, the views draw the free label in the current language.
+  std::string country;
+  json::Json countryNames = json::Json::array();
   std::optional<std::string> city;
   if (exit != nullptr) {
     const std::vector<std::string> parts = labelParts(exit->label);
     if (parts.size() == 1 && isServerCode(parts.front())) {
-      // A server's code is no name: the country of its code, else the free label.
+      // A server's code is no name: the country of its code, else none.
       if (const std::optional<std::string> english = countryNameForCode(exit->countryCode, "en")) {
         country = *english;
         countryNames = names(countryNameForCode(exit->countryCode, "ru").value_or(*english), *english);
@@ -114,7 +115,6 @@ json::Json savedFreeServiceJson(std::int64_t exitCityId, const std::vector<FreeV
                      {"service_tier", "free"},
                      {"vpn_tier", "free"},
                      {"billing_mode", "free"},
-                     {"label", freeLabel},
                      {"location", city.value_or(country)},
                      {"flag", exit != nullptr ? text::asciiLower(exit->countryCode) : std::string()},
                      {"country_names", countryNames}};

@@ -4,7 +4,7 @@
 // from the free tier's configuration and its exit location.
 //
 //   FreeConfigReading config = readFreeConfig(configData);
-//   if (config.exitCityId) json::Json entry = savedFreeServiceJson(*config.exitCityId, locations, limits, tr(kFreeServiceLabelKey));
+//   if (config.exitCityId) json::Json entry = savedFreeServiceJson(*config.exitCityId, locations, limits);
 
 #include <cstdint>
 #include <optional>
@@ -18,7 +18,7 @@
 namespace korvel::app {
 
 inline constexpr const char* kSavedFreeServiceId = "free:saved";
-// The translation key of the saved free service's own label.
+// The translation key of a free service's name where its record names no place.
 inline constexpr const char* kFreeServiceLabelKey = "free_service_label";
 
 struct FreeConfigReading {
@@ -34,9 +34,10 @@ FreeConfigReading readFreeConfig(const json::Json& data);
 // The service's record as the services list would give it (read with ActiveService::fromJson).
 // Its place comes from the exit city's label ("Germany · Berlin"); a label that is only the
 // server's code ("ams-1") names no place a person reads, so the exit's country code gives the
-// country's name instead, in Russian and in English. `freeLabel` is the service's own label,
-// in the user's language, and the country when nothing names one.
+// country's name instead, in Russian and in English. The record holds no translated text:
+// when nothing names a place its location and country names are empty, and the views draw
+// kFreeServiceLabelKey in the language of the moment.
 json::Json savedFreeServiceJson(std::int64_t exitCityId, const std::vector<FreeVpnLocation>& locations,
-                                const std::optional<FreeVpnLimits>& limits, const std::string& freeLabel);
+                                const std::optional<FreeVpnLimits>& limits);
 
 }  // namespace korvel::app

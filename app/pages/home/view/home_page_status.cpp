@@ -2,6 +2,7 @@
 // its phase, the service whose place the status names, and whether the sheet covers the
 // page.
 
+#include "app/pages/home/model/free_saved_service.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"
@@ -63,6 +64,8 @@ std::optional<std::string> HomePageState::_statusCountry() const {
   const ActiveServicePtr service = _statusService();
   if (!service) return std::nullopt;
   std::string title = serviceLocationLabel(*service, _uiLanguage()).title;
+  // A free service whose record names no place: its label in the language of this draw.
+  if (title.empty() && service->isFree() && mounted()) title = ui::Localizations::of(context()).tr(kFreeServiceLabelKey);
   if (title.empty()) return std::nullopt;
   return title;
 }

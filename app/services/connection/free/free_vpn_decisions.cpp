@@ -210,7 +210,9 @@ ActiveServicePtr FreeVpnConnection::freeService(const std::string& sessionId, co
   json::Json service = json::Json::object();
   service["id"] = "free:" + sessionId;
   service["service_tier"] = "free";
-  service["location"] = "FREE";
+  // No location text: the views name a free service without a place in the user's current
+  // language when they draw it.
+  service["location"] = "";
   service["protocol_id"] = "korvel-draxo";
   service["renewal_date"] = "";
   service["split_tunneling"] = true;

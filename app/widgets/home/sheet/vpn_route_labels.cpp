@@ -28,7 +28,7 @@ VpnRouteLabels::VpnRouteLabels(VpnRoute route, const toolkit::l10n::Localization
     : _route(std::move(route)) {
   const ActiveService& service = *_route.service;
   const std::string locale = serviceDateLocale(texts);
-  _exit = vpnPlaceOf(service, texts.languageCode());
+  _exit = vpnPlaceOf(service, texts);
 
   std::optional<VpnTag> expiryTag;
   std::string until;

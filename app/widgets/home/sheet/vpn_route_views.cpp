@@ -441,7 +441,7 @@ class SelectedHeaderState final : public SheetFollowingState<VpnSelectedHeader> 
                                                 .textAlign = ui::TextAlign::center})})})});
     }
     const auto labels = std::make_shared<const VpnRouteLabels>(*route, texts, wallNow());
-    const ServiceLocationLabel location = serviceLocationLabel(*route->service, texts.languageCode());
+    const ServiceLocationLabel location = vpnServiceLabel(*route->service, texts);
     const bool narrow = ui::MediaQuery::sizeOf(context).width < 420;
     const bool expanded =
         p.sheetController && p.sheetController->isAttached() && p.sheetController->size() > p.collapsedSize + 0.02;
@@ -515,7 +515,6 @@ std::shared_ptr<ui::StateBase> VpnSelectedHeader::createState() const {
 
 std::pair<std::string, std::optional<std::string>> CorporateBundleLine::textsOf(
     const CorporateBundle& bundle, const ActiveServiceList& members, const toolkit::l10n::Localizations& texts) {
-  const std::string language = texts.languageCode();
   const std::string name(text::trimUnicodeSpace(bundle.name));
   const std::string chipText = name.empty() ? texts.tr("corporate_bundle_chip")
                                             : texts.tr("corporate_bundle_chip_named", {{"name", name}});
@@ -523,7 +522,7 @@ std::pair<std::string, std::optional<std::string>> CorporateBundleLine::textsOf(
   std::string line = texts.tr("corporate_bundle_exits") + ": ";
   bool first = true;
   for (const ActiveServicePtr& member : members) {
-    const VpnPlace place = vpnPlaceOf(*member, language);
+    const VpnPlace place = vpnPlaceOf(*member, texts);
     std::string part = place.city.value_or(place.name);
     const std::string label(text::trimUnicodeSpace(member->label()));
     if (!label.empty()) part += " · " + label;

@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "app/models/service_location_label.h"
 #include "app/widgets/korvel_palette.h"
 
 namespace korvel::app {
@@ -22,8 +21,14 @@ VpnRouteList buildVpnRoutes(const ActiveServiceList& services) {
   return routes;
 }
 
-VpnPlace vpnPlaceOf(const ActiveService& service, std::string_view language) {
-  ServiceLocationLabel label = serviceLocationLabel(service, language);
+ServiceLocationLabel vpnServiceLabel(const ActiveService& service, const toolkit::l10n::Localizations& texts) {
+  ServiceLocationLabel label = serviceLocationLabel(service, texts.languageCode());
+  if (label.title.empty() && service.isFree()) label.title = texts.tr("free_service_label");
+  return label;
+}
+
+VpnPlace vpnPlaceOf(const ActiveService& service, const toolkit::l10n::Localizations& texts) {
+  ServiceLocationLabel label = vpnServiceLabel(service, texts);
   return {.name = std::move(label.title),
           .city = std::move(label.city),
           .flagCode = std::move(label.flagCode),

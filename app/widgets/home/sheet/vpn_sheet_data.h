@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "app/models/active_service.h"
+#include "app/models/service_location_label.h"
 #include "app/services/split_exits/split_exits.h"
+#include "platform/toolkit/l10n/localizations.h"
 #include "platform/toolkit/ui/painting/text/style/text_style.h"
 #include "platform/toolkit/ui/widgets/framework/widget.h"
 
@@ -43,8 +45,12 @@ struct VpnPlace {
 
 // The routes of the services, in order, each with its split exits.
 VpnRouteList buildVpnRoutes(const ActiveServiceList& services);
-// The place of one service in the language.
-VpnPlace vpnPlaceOf(const ActiveService& service, std::string_view language);
+// The label of one service as the sheet draws it, in the texts' language: a free service
+// whose record names no place reads "free_service_label", made here on every draw so that
+// it follows a change of language.
+ServiceLocationLabel vpnServiceLabel(const ActiveService& service, const toolkit::l10n::Localizations& texts);
+// The place of one service in the texts' language (vpnServiceLabel).
+VpnPlace vpnPlaceOf(const ActiveService& service, const toolkit::l10n::Localizations& texts);
 // The one text style of the sheet and its list: "Raleway", line height 1.25, weight 500
 // unless given.
 toolkit::ui::TextStyle vpnSheetText(toolkit::ui::Color color, double size,

@@ -42,6 +42,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The selected service's location as the collapsed block's heading; a free service whose
+// record names none reads the free label in the current language.
+std::string activeHeading(const ActiveService& service, const toolkit::l10n::Localizations& texts) {
+  if (service.locationLabel().empty() && service.isFree()) return texts.tr("free_service_label");
+  return service.locationLabel();
+}
+
 constexpr ui::Color kPanelFill{0xFF0E1729};
 constexpr ui::Color kPanelBorder{0xFF26344F};
 constexpr double kPanelRadius = 20;
@@ -294,7 +301,7 @@ class VpnSheetState final : public ui::State<VpnSheet> {
       if (service && data.selectedId && service->id() == *data.selectedId) selected = service;
     }
     ui::WidgetPtr label = ui::Text::create(
-        {.data = selected ? selected->locationLabel() : std::string(),
+        {.data = selected ? activeHeading(*selected, ui::Localizations::of(context())) : std::string(),
          .style = ui::TextStyle{.color = KorvelPalette::white, .fontSize = 17, .fontWeight = ui::FontWeight::w600}});
     if (filter) {
       label = ui::Row::create({.children = {ui::Expanded::create({.child = std::move(label)}),

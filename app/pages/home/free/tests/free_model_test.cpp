@@ -53,18 +53,23 @@ TEST(FreeSavedServiceTest, NamesComeFromTheExitCitysLabel) {
       {"one part", places(" Germany "), "Germany", "Germany", std::nullopt, "de"},
       {"three parts", places("Germany · Berlin ·  Mitte"), "Berlin · Mitte", "Germany", "Berlin · Mitte", "de"},
       {"empty parts dropped", places(" · Germany ·  · "), "Germany", "Germany", std::nullopt, "de"},
-      {"no part left", places(" · "), "GRATIS", "GRATIS", std::nullopt, "de"},
-      {"no such location", places("Germany · Berlin", 9), "GRATIS", "GRATIS", std::nullopt, ""},
+      // Nothing names a place: the record holds no text; the views name it when they draw.
+      {"no part left", places(" · "), "", "", std::nullopt, "de"},
+      {"no such location", places("Germany · Berlin", 9), "", "", std::nullopt, ""},
       // A server's code names no place: its country does, in each language.
       {"a server's code", places("ams-1"), "Germany", "Germany", std::nullopt, "de"},
       {"a server's code in capitals", places("FRA_02"), "Germany", "Germany", std::nullopt, "de"},
   };
   for (const Case& c : cases) {
-    const json::Json entry = savedFreeServiceJson(7, c.locations, std::nullopt, "GRATIS");
-    EXPECT_EQ(entry["label"], "GRATIS") << c.name;
+    const json::Json entry = savedFreeServiceJson(7, c.locations, std::nullopt);
+    EXPECT_FALSE(entry.contains("label")) << c.name;
     EXPECT_EQ(entry["location"], c.location) << c.name;
-    EXPECT_EQ(entry["country_names"][1]["name"], c.country) << c.name;
-    EXPECT_EQ(entry["country_names"][0]["lang"], "ru") << c.name;
+    if (c.country.empty()) {
+      EXPECT_EQ(entry["country_names"], json::Json::array()) << c.name;
+    } else {
+      EXPECT_EQ(entry["country_names"][1]["name"], c.country) << c.name;
+      EXPECT_EQ(entry["country_names"][0]["lang"], "ru") << c.name;
+    }
     EXPECT_EQ(entry.contains("city_names"), c.city.has_value()) << c.name;
     if (c.city) {
       EXPECT_EQ(entry["city_names"][0]["name"], *c.city) << c.name;
@@ -74,26 +79,26 @@ TEST(FreeSavedServiceTest, NamesComeFromTheExitCitysLabel) {
 }
 
 TEST(FreeSavedServiceTest, AServersCodeGivesItsCountryInRussianAndEnglish) {
-  const json::Json entry = savedFreeServiceJson(7, places("ams-1"), std::nullopt, "FREE");
+  const json::Json entry = savedFreeServiceJson(7, places("ams-1"), std::nullopt);
   EXPECT_EQ(entry["country_names"][0], (json::Json{{"lang", "ru"}, {"name", "Германия"}}));
   EXPECT_EQ(entry["country_names"][1], (json::Json{{"lang", "en"}, {"name", "Germany"}}));
   EXPECT_FALSE(entry.contains("city_names")) << "the code is not shown as a city";
-  // A code without a country code names nothing: the free label stands in.
+  // A code without a country code names nothing.
   const std::vector<FreeVpnLocation> unknown = {{.cityId = 7, .label = "ams-1"}};
-  EXPECT_EQ(savedFreeServiceJson(7, unknown, std::nullopt, "FREE")["country_names"][1]["name"], "FREE");
+  EXPECT_EQ(savedFreeServiceJson(7, unknown, std::nullopt)["country_names"], json::Json::array());
 }
 
 TEST(FreeSavedServiceTest, RenewalDateAndTheDraxoConfiguration) {
   auto limits = [](const char* extra) {
     return FreeVpnLimits::fromJson(json::Json::parse(std::string(R"({"max_clients": 1, "rate_mbps": 10)") + extra + "}"));
   };
-  EXPECT_EQ(savedFreeServiceJson(7, {}, limits(R"(, "free_expires_at": "2027-02-01")"), "FREE")["date_renews"], "2027-02-01");
-  EXPECT_EQ(savedFreeServiceJson(7, {}, limits(R"(, "free_expires_at": "2027-02-01", "free_unlocked_by_paid": true)"), "FREE")
+  EXPECT_EQ(savedFreeServiceJson(7, {}, limits(R"(, "free_expires_at": "2027-02-01")"))["date_renews"], "2027-02-01");
+  EXPECT_EQ(savedFreeServiceJson(7, {}, limits(R"(, "free_expires_at": "2027-02-01", "free_unlocked_by_paid": true)"))
                 ["date_renews"],
             "2100-01-01");
-  EXPECT_EQ(savedFreeServiceJson(7, {}, std::nullopt, "FREE")["date_renews"], "");
+  EXPECT_EQ(savedFreeServiceJson(7, {}, std::nullopt)["date_renews"], "");
 
-  const json::Json entry = savedFreeServiceJson(7, {}, std::nullopt, "FREE");
+  const json::Json entry = savedFreeServiceJson(7, {}, std::nullopt);
   const auto bytes = crypto::base64Decode(entry["protocols"][0]["artefacts"]["config_json"].get<std::string>());
   ASSERT_TRUE(bytes);
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()),

@@ -192,7 +192,7 @@ TEST(FreeVpnDecisionTest, TheFreeServiceOfASession) {
   EXPECT_EQ(s->id(), "free:" + kId);
   EXPECT_TRUE(s->isFree());
   EXPECT_TRUE(s->splitTunneling());
-  EXPECT_EQ(s->locationLabel(), "FREE");
+  EXPECT_EQ(s->locationLabel(), "") << "a service holds no text the views must translate";
   EXPECT_EQ(s->protocolId(), "korvel-draxo");
   ASSERT_EQ(s->serviceProtocols().size(), 1u);
   EXPECT_EQ(s->serviceProtocols()[0].firstArtefactByKeys({"config_json"}), "eyJzY2hlbWFfdmVyc2lvbiI6MX0=");

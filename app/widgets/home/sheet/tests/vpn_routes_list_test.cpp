@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/features/business/business_state.h"
+#include "app/services/connection/free/free_vpn_connection.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/home/sheet/tests/sheet_test_services.h"
 #include "app/widgets/home/sheet/vpn_route_views.h"
@@ -89,6 +90,28 @@ ActiveServiceList six() {
           place("g1", "Bern", "Switzerland", {{"access", "guest"}, {"shared_by", "zoe"}}),
           place("g2", "Oslo", "Norway", {{"access", "guest"}, {"shared_by", "zoe"}}),
           place("f1", "Warsaw", "Poland", {{"vpn_tier", "free"}})};
+}
+
+// The free session's service names no place; its row reads the free label in the language
+// of each draw, so a change of language changes it too.
+TEST_F(VpnRoutesListTest, TheFreeSessionsRowFollowsTheLanguage) {
+  const ActiveServicePtr free =
+      FreeVpnConnection::freeService("s-1", R"({"schema_version":1})", FreeDomesticPolicy{"de-1", "DE", {"bund.de"}});
+  auto data = std::make_shared<VpnSheetData>();
+  data->services = {free};
+  data->listServices = {free};
+  auto draw = [&](const std::string& language, const std::string& label) {
+    tester.pumpWidget(ui::Localizations::create(
+        {.localizations = widget_testing::texts({{"free_service_label", label}}, language),
+         .child = ui::SizedBox::create(
+             {.width = 400, .height = 720, .child = VpnRoutesList::create({.data = data, .scrollController = scroll})})}));
+    tester.pump();
+  };
+  draw("en", "FREE");
+  EXPECT_TRUE(find::descendant(find::byType<VpnRouteTile>(), find::text("FREE")).exists());
+  draw("de", "GRATIS");
+  EXPECT_TRUE(find::descendant(find::byType<VpnRouteTile>(), find::text("GRATIS")).exists());
+  EXPECT_FALSE(find::descendant(find::byType<VpnRouteTile>(), find::text("FREE")).exists());
 }
 
 TEST_F(VpnRoutesListTest, FourServicesHaveNoSearchFieldFiveHaveOne) {
