@@ -20,8 +20,8 @@
 // 90 s, failed and stuck connects of every service go unrecorded.
 //
 // Ignored, and never held against a service: empty service ids, superseded attempts, the
-// platform's VPN permission and system extension refusals, and failures to hand this
-// computer's DNS to the tunnel. Each record taken is also a debug line (tag "autofix").
+// platform's VPN permission and system extension refusals, failures to hand this computer's
+// DNS to the tunnel, and connects of a protocol whose engine this system lacks. Each record taken is also a debug line (tag "autofix").
 // Everything runs on the app's event loop; records are changed in place.
 
 #include <map>

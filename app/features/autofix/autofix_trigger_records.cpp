@@ -6,6 +6,7 @@
 
 #include "app/features/autofix/autofix_trigger.h"
 #include "app/services/call_results/platform_permission_code.h"
+#include "app/services/connection/connect_failure_text.h"
 #include "lib/log/log.h"
 #include "lib/text/utf8.h"
 
@@ -16,6 +17,13 @@ namespace {
 bool isPermissionRefusal(const std::string& detail) {
   return detail.find(PlatformPermissionCode::kVpnPermissionDenied) != std::string::npos ||
          detail.find(PlatformPermissionCode::kSystemExtensionApprovalRequired) != std::string::npos;
+}
+
+// The protocol's engine is not part of this system or build: no fix of ours brings it, and the
+// failure's own text already points to another protocol.
+bool isEngineMissing(const ConnectResult& result) {
+  const std::string key = ConnectFailureText::keyFor(result, nullptr);
+  return key == ConnectFailureText::kNotOnThisSystemKey || key == ConnectFailureText::kEngineUnavailableKey;
 }
 
 }  // namespace
@@ -46,6 +54,10 @@ void AutofixTrigger::recordConnect(const std::string& protocol, const ConnectRes
     }
     if (_isLocalDnsHandoverError(detail)) {
       log::debug("autofix", "this device's DNS hand-over failed: not counted service=" + serviceId);
+      return;
+    }
+    if (isEngineMissing(result)) {
+      log::debug("autofix", "the protocol's engine is missing on this system: not counted service=" + serviceId);
       return;
     }
     record.store({.protocol = protocol,

@@ -239,6 +239,30 @@ TEST_F(AutofixTriggerClockTest, FailuresOfThisDevicesOwnDnsHandOverAreNotHeldAga
   }
 }
 
+// A protocol whose engine this system lacks is nothing the trouble-shooter can fix: such a
+// connect is not held against the service, so no offer follows it. A failed start of a
+// present engine still counts.
+TEST_F(AutofixTriggerClockTest, ConnectsOfAnEngineThisSystemLacksAreNotCounted) {
+  struct Case {
+    std::string detail;
+    bool counted;
+  };
+  const Case cases[] = {
+      {"ChannelError: MISSING_BINARY: Hysteria is not available on this system: quillon_core.dll not found", false},
+      {"ChannelError: ENGINE_UNAVAILABLE: The Xray engine is not available in this build", false},
+      {"UNSUPPORTED_PROTOCOL: Protocol is not supported by the Xray bridge", false},
+      {"ChannelError: CONNECT_FAILED: wireguard.exe /installtunnelservice exited with code 1", true},
+      {"ChannelError: CONNECT_FAILED: Hysteria did not negotiate the tunnel", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    AutofixTrigger::resetRecords();
+    fail("hysteria", "svc-1", ConnectResultReason::unknown, c.detail);
+    EXPECT_EQ(AutofixTrigger::localReason("svc-1") == AutofixLocalReason::connectFailed, c.counted);
+    EXPECT_EQ(AutofixTrigger::reasonFor(*service()).has_value(), c.counted);
+  }
+}
+
 TEST_F(AutofixTriggerClockTest, IgnoredCallsChangeNothing) {
   const int before = revision();
   succeed("wireguard", "");
