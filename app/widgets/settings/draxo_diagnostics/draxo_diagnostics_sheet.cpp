@@ -318,18 +318,28 @@ class DraxoDiagnosticsSheetState final : public ui::State<DraxoDiagnosticsSheet>
     if (!facts.protocol && !facts.pool) return nullptr;
     const auto& texts = ui::Localizations::of(context);
     ui::WidgetList rows;
-    if (facts.protocol) {
-      rows.push_back(ui::Row::create({.children = {
-                                          ui::Container::create({.decoration = ui::BoxDecoration{.color = SettingsColors::green,
-                                                                                                 .shape = ui::BoxShape::circle},
-                                                                 .width = 8,
-                                                                 .height = 8}),
-                                          ui::SizedBox::create({.width = 8}),
-                                          ui::Expanded::create({.child = ui::Text::create(
-                                                                    {.data = texts.tr("draxo_diagnostic_protocol",
-                                                                                      {{"protocol", *facts.protocol}}),
-                                                                     .style = face(14, KorvelPalette::white, ui::FontWeight::w700)})}),
-                                      }}));
+    // The journal keeps the facts of the last session; only a running tunnel makes them the
+    // present ones. Otherwise the card says so, and shows them as the last session's.
+    const bool connected = widget().props.status == ConnectionStatus::connected;
+    auto headline = [&](const std::string& text, ui::Color dot) {
+      return ui::Row::create({.children = {
+                                  ui::Container::create({.decoration = ui::BoxDecoration{.color = dot, .shape = ui::BoxShape::circle},
+                                                         .width = 8,
+                                                         .height = 8}),
+                                  ui::SizedBox::create({.width = 8}),
+                                  ui::Expanded::create({.child = ui::Text::create(
+                                                            {.data = text, .style = face(14, KorvelPalette::white, ui::FontWeight::w700)})}),
+                              }});
+    };
+    if (connected && facts.protocol) {
+      rows.push_back(headline(texts.tr("draxo_diagnostic_protocol", {{"protocol", *facts.protocol}}), SettingsColors::green));
+    } else if (!connected) {
+      rows.push_back(headline(texts.tr("draxo_diagnostic_not_connected"), KorvelPalette::muted));
+      if (facts.protocol) {
+        rows.push_back(ui::SizedBox::create({.height = 6}));
+        rows.push_back(ui::Text::create({.data = texts.tr("draxo_diagnostic_last_protocol", {{"protocol", *facts.protocol}}),
+                                         .style = face(13, KorvelPalette::caption)}));
+      }
     }
     if (facts.pool) {
       if (!rows.empty()) rows.push_back(ui::SizedBox::create({.height = 6}));
@@ -426,6 +436,15 @@ Task<> showTask(std::weak_ptr<ui::Element> page) {
   } catch (...) {
     lines.clear();
   }
+  // Whether the engine runs a tunnel now: the journal alone cannot tell a live session from
+  // the last one.
+  Future<ConnectionStatus> readingStatus = std::make_shared<DraxoVPNProtocol>()->status();
+  ConnectionStatus status = ConnectionStatus::unknown;
+  try {
+    status = co_await readingStatus;
+  } catch (...) {
+    status = ConnectionStatus::unknown;
+  }
   Future<std::string> readingMode = DraxoCanary::diagnosticMode();
   std::string mode = "auto";
   try {
@@ -437,7 +456,7 @@ Task<> showTask(std::weak_ptr<ui::Element> page) {
   if (!shown || !shown->mounted()) co_return;
   const double maxHeight = ui::MediaQuery::sizeOf(*shown).height * DraxoDiagnosticsSheet::kMaxHeightFraction;
   Future<std::any> closed = ui::showModalBottomSheet(
-      *shown, {.builder = [lines = std::move(lines), mode = std::move(mode), maxHeight](ui::BuildContext& sheet) -> ui::WidgetPtr {
+      *shown, {.builder = [lines = std::move(lines), mode = std::move(mode), status, maxHeight](ui::BuildContext& sheet) -> ui::WidgetPtr {
                  const double bottom = ui::MediaQuery::paddingOf(sheet).bottom + 12;
                  return ui::Padding::create({
                      .padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::fromLTRB(12, 0, 12, bottom)),
@@ -446,6 +465,7 @@ Task<> showTask(std::weak_ptr<ui::Element> page) {
                          .child = DraxoDiagnosticsSheet::create({
                              .lines = lines,
                              .mode = mode,
+                             .status = status,
                              .setMode = [](std::string picked) { return DraxoCanary::setDiagnosticMode(std::move(picked)); },
                              .clear = [] { return clearJournal(); },
                              .openWithDraft = [](std::string draft) { ZelController::instance().openWithDraft(std::move(draft)); },

@@ -1,13 +1,14 @@
 #pragma once
 
 // The Draxo diagnostics sheet of the settings page: the tunnel core's journal (newest
-// first), the protocol and carrier pool the last connection used, the diagnostic mode for
-// later Draxo starts, and copy, clear and "send to the assistant" actions.
+// first), whether a tunnel runs now, the protocol and carrier pool the last connection used,
+// the diagnostic mode for later Draxo starts, and copy, clear and "send to the assistant"
+// actions.
 //
 //   toolkit::async::Future<void> closed = showDraxoDiagnosticsSheet(context());
 //
-// showDraxoDiagnosticsSheet reads the journal from the runner and the stored mode, then shows
-// DraxoDiagnosticsSheet with the production operations (DraxoCanary::setDiagnosticMode, the
+// showDraxoDiagnosticsSheet reads the journal and the engine's state from the runner and the
+// stored mode, then shows DraxoDiagnosticsSheet with the production operations (DraxoCanary::setDiagnosticMode, the
 // runner's journal clear, the assistant's ZelController::openWithDraft). Picking a mode
 // changes no running tunnel: the next Draxo start reads it.
 //
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services/protocols/connection_status.h"
 #include "app/widgets/settings/draxo_diagnostics/draxo_journal_entry.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/ui/widgets/framework/build_context.h"
@@ -39,6 +41,9 @@ struct DraxoDiagnosticsSheetProps {
   std::vector<std::string> lines;
   // "auto", "d1" or "d2".
   std::string mode;
+  // The engine's state when the sheet opened: only while connected are the journal's protocol
+  // and pool the running tunnel's; otherwise they are the last session's.
+  ConnectionStatus status = ConnectionStatus::unknown;
   // Stores a picked mode; its failure is not shown.
   std::function<toolkit::async::Future<void>(std::string)> setMode;
   // Empties the core's journal; its failure is ignored.

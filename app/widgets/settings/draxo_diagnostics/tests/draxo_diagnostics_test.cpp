@@ -121,6 +121,8 @@ std::shared_ptr<const toolkit::l10n::Localizations> keyTexts() {
   return widget_testing::texts({{"draxo_diagnostic", "draxo_diagnostic"},
                                 {"draxo_diagnostic_empty", "draxo_diagnostic_empty"},
                                 {"draxo_diagnostic_protocol", "protocol {protocol}"},
+                                {"draxo_diagnostic_not_connected", "not connected"},
+                                {"draxo_diagnostic_last_protocol", "last {protocol}"},
                                 {"draxo_diagnostic_zel_intro", "zel intro"},
                                 {"draxo_diagnostic_send_zel", "send"},
                                 {"draxo_mode_auto", "auto"},
@@ -168,6 +170,9 @@ class DraxoDiagnosticsSheetTest : public ::testing::Test {
     ZelController::instance().setDraft("");
   }
 
+  // What the engine answers for its state.
+  void engine(const std::string& status) { runner.draxo.script("status", {Reply::value(EncodableValue(status))}); }
+
   void journal(const std::vector<std::string>& lines) {
     EncodableList list;
     for (const auto& line : lines) list.emplace_back(line);
@@ -209,6 +214,7 @@ class DraxoDiagnosticsSheetTest : public ::testing::Test {
 
 TEST_F(DraxoDiagnosticsSheetTest, ShowsTheJournalNewestFirstWithItsStatus) {
   journal({"01-02 03:04:05 start", "01-02 03:04:06 pool DRAXO/1+2 hybrid 2 carriers", "01-02 03:04:07 dial ok, n=2"});
+  engine("connected");
   storage->seed(DraxoDiagnosticSettings::kModeKey, "d2");
   open();
   ASSERT_TRUE(shown());
@@ -220,6 +226,25 @@ TEST_F(DraxoDiagnosticsSheetTest, ShowsTheJournalNewestFirstWithItsStatus) {
   // The stored mode is the selected one.
   EXPECT_TRUE(modeSelected("d2"));
   EXPECT_FALSE(modeSelected("auto"));
+}
+
+// After a disconnect the journal still holds the last session's protocol and pool: the card
+// says the tunnel is down and shows them as the last session's, never as a live connection.
+TEST_F(DraxoDiagnosticsSheetTest, WithoutARunningTunnelTheFactsAreTheLastSessions) {
+  for (const std::string status : {"disconnected", "disconnecting", "no such state"}) {
+    SCOPED_TRACE(status);
+    journal({"01-02 03:04:05 pool DRAXO/2 single 1 carrier", "01-02 03:04:06 protocol DRAXO/1, fallback",
+             "01-02 03:04:09 tunnel stopped"});
+    engine(status);
+    open();
+    ASSERT_TRUE(shown());
+    EXPECT_FALSE(find::text("protocol DRAXO/1").exists());
+    EXPECT_TRUE(find::text("not connected").exists());
+    EXPECT_TRUE(find::text("last DRAXO/1").exists());
+    EXPECT_TRUE(find::text("DRAXO/2 single 1 carrier").exists());
+    tap(DraxoDiagnosticsSheet::kCloseKey);
+    tester.pumpAndSettle();
+  }
 }
 
 TEST_F(DraxoDiagnosticsSheetTest, CopiesTheJournalAndShowsTheCheckForTwoSeconds) {
