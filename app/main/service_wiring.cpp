@@ -8,6 +8,7 @@
 #include "app/features/assistant/zel_workspace.h"
 #include "app/features/business/corporate_activity_notice.h"
 #include "app/features/nopay/auth/nopay_auth_headers_interceptor.h"
+#include "app/features/nopay/doors/door/nopay_door_settings.h"
 #include "app/features/nopay/end_tap/nopay_end_tap.h"
 #include "app/pages/settings/server_settings/server_settings_page.h"
 #include "app/pages/settings/blocked_sites/open_location_split_editor.h"
@@ -129,6 +130,20 @@ std::vector<std::string> hostsOf(const std::vector<std::string>& urls) {
   return hosts;
 }
 
+// Every host the app reaches of its own accord, each once: the built-in API bases, the
+// website's built-in origins (of the site context in place), the test drive's built-in doors
+// under both parent domains (the API client's transports carry them) and the update bucket
+// and site mirror.
+std::vector<std::string> builtInHosts(const ApiHostSettings& api) {
+  std::vector<std::string> hosts;
+  appendUnique(hosts, hostsOf(BuiltInBases::from(api).all()));
+  appendUnique(hosts, hostsOf(SiteEndpoint::builtInOrigins()));
+  appendUnique(hosts, NopayDoorSettings::from(api).builtInFallbackHosts());
+  const UpdateEndpoints updates;
+  appendUnique(hosts, hostsOf({updates.bucketOrigin, updates.mirrorOrigin}));
+  return hosts;
+}
+
 void wireEndpoints(const ServiceWiring& w) {
   TlsTrustAnchors::installIntoDefaultContext();
   w.backend.trustInDefaultContext();
@@ -137,12 +152,10 @@ void wireEndpoints(const ServiceWiring& w) {
   api.executor = w.executor;
   api.domainConfig = DomainConfig::bases();
   api.wrapTransport = [](TransportPtr plain) -> TransportPtr { return std::make_shared<ReconnectHoldAdapter>(std::move(plain)); };
-  std::vector<std::string> hosts = hostsOf(BuiltInBases::from(api.hosts).all());
   SiteEndpointContext site;
   site.executor = w.executor;
   SiteEndpoint::setContext(site);
-  const std::vector<std::string> siteHosts = hostsOf(SiteEndpoint::builtInOrigins());
-  hosts.insert(hosts.end(), siteHosts.begin(), siteHosts.end());
+  const std::vector<std::string> hosts = builtInHosts(api.hosts);
   api.curl.connectTo = w.backend.connectTo(hosts);
   site.curl.connectTo = api.curl.connectTo;
   // The connection check's name probes see the hosts as the clients reach them.
@@ -255,7 +268,9 @@ void wireStores(const ServiceWiring& w) {
   DraxoIdentityStore::configure({.storage = w.secureStorage});
   SpeedRecovery::configure({.storage = w.secureStorage});
   KorvelOutboundLinks::setContext({.launcher = w.launcher});
-  UpdateEndpoints::set(updateEndpointsFromEnvironment(w.backend));
+  UpdateEndpoints updates = updateEndpointsFromEnvironment(w.backend);
+  updates.transport.connectTo = w.backend.connectTo(builtInHosts(ApiHostSettings{}));
+  UpdateEndpoints::set(std::move(updates));
   AppUpdateFlow::configure({.messenger = w.messenger, .supportFolder = w.supportFolder});
   DesktopAutostart::install(w.messenger);
   ProtocolArtifactExporter::install(w.messenger);

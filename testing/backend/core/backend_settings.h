@@ -32,10 +32,11 @@ struct BackendSettings {
   // JSON fixtures and their route table (routes.json).
   std::string fixturesDir = KORVEL_BACKEND_FIXTURES_DIR;
   // Names the main server's certificate carries (besides bindAddress as an IP address):
-  // the built-in API hosts, the site-mirror domain and the website, all test values.
-  std::vector<std::string> hostNames = {"api.korvelvpn.test",    "api.korvel-backup.test", "korvel-mirror.test",
-                                        "*.korvel-mirror.test",  "*.korvel-backup.test",   "korvelvpn.test",
-                                        "www.korvelvpn.test",    "localhost"};
+  // the built-in API hosts, the site-mirror domain, the website and the update bucket, all
+  // test values.
+  std::vector<std::string> hostNames = {"api.korvelvpn.test",   "api.korvel-backup.test", "korvel-mirror.test",
+                                        "*.korvel-mirror.test", "*.korvel-backup.test",   "korvelvpn.test",
+                                        "www.korvelvpn.test",   "updates.korvelvpn.test", "localhost"};
   // Names of the mirror server's self-signed certificate (one-label mirror subdomains).
   std::vector<std::string> mirrorHostNames = {"*.korvel-mirror.test", "*.korvel-backup.test"};
   // API base paths a route may sit under: "/health" also answers "/api/health" and
