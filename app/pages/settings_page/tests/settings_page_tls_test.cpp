@@ -28,6 +28,7 @@
 #include "app/services/client_link/rire_connect_policy.h"
 #include "app/services/api/client_identity.h"
 #include "app/services/api/my_api_account_client.h"
+#include "app/services/api_base/api_bases.h"
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/caches/service_configuration_cache.h"
@@ -39,6 +40,7 @@
 #include "app/services/local_stores/local_store_context.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/settings/adblock_dns_settings.h"
+#include "app/services/update/check/update_endpoints.h"
 #include "app/utils/memory_file_system.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/utils/testing/scoped_connection_state.h"
@@ -50,6 +52,7 @@
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/channels/binary_messenger.h"
 #include "platform/toolkit/channels/method_channel.h"
+#include "platform/toolkit/http/security_context.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
@@ -120,6 +123,15 @@ class SettingsPageTlsTest : public app::testing::SignedInTlsTest {
                                                       .folder = [] { return std::string("/support"); },
                                                       .memoryOnly = true,
                                                       .session = &MyApiAccountClient::instance()});
+    // The home page's update check reaches the update bucket and the site mirror on the
+    // local backend too (whose certificate names the mirror), never through a name lookup.
+    UpdateEndpoints updates;
+    updates.transport.security = std::make_shared<toolkit::http::SecurityContext>(false);
+    updates.transport.security->addTrustedCertificatesPem(server->caCertificatePem());
+    for (const std::string& origin : {updates.bucketOrigin, updates.mirrorOrigin}) {
+      updates.transport.connectTo.push_back(hostOf(origin) + ":443:" + address + ":" + std::to_string(server->port()));
+    }
+    UpdateEndpoints::set(std::move(updates));
     ClientIdentity::reset();
     ClientIdentity::setPackageInfoSource(
         [] { return toolkit::async::makeReadyFuture(PackageInfo{.version = "1.4.2", .buildNumber = "310"}); });
@@ -142,6 +154,7 @@ class SettingsPageTlsTest : public app::testing::SignedInTlsTest {
       DraxoStartOptions::reset();
       DraxoCanary::reset();
       ClientIdentity::reset();
+      UpdateEndpoints::set({});
       SettingsAccountInfoCache::instance().drop();
       RireConnectPolicy::instance().reset();
       BusinessState::instance().reset();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/services/control/cli_control_router.h"
 #include "app/services/control/cli_error.h"
 #include "app/services/connection/my_vpn.h"
@@ -21,6 +23,7 @@
 #include "lib/crypto/base64.h"
 #include "lib/json/reader.h"
 #include "platform/toolkit/async/delay.h"
+#include "platform/toolkit/http/fake_http_adapter.h"
 #include "testing/fakes/channels/fake_runner.h"
 
 namespace korvel::app {
@@ -43,6 +46,13 @@ std::string profileBase64() { return crypto::base64Encode(crypto::asBytes(std::s
 class AppCliControlBackendTest : public testing::AppLoopTest {
  protected:
   AppCliControlBackendTest() {
+    // A tunnel's own calls to the backend (its health, its polls and diagnostics) go to a
+    // scripted one on virtual time that has nothing for them.
+    ApiEndpoint::setContext(testing::fakeEndpointContext(executor, api));
+    api->setHandler([](const toolkit::http::FakeRequest& r) {
+      if (r.url.ends_with("/health")) return toolkit::http::FakeReply::json(200, {{"status", "success"}});
+      return toolkit::http::FakeReply::json(503, json::Json::object());
+    });
     DraxoCanary::reset();
     DraxoVPNProtocol::configure({&runner.appMessenger(), &clock});
     WindowsVPNProtocol::configure({&runner.appMessenger()});
@@ -57,6 +67,7 @@ class AppCliControlBackendTest : public testing::AppLoopTest {
     executor.runUntilIdle();
     DraxoVPNProtocol::configure({});
     WindowsVPNProtocol::configure({});
+    ApiEndpoint::setContext({});
   }
 
   AppCliControlSources sources() {
@@ -124,6 +135,7 @@ class AppCliControlBackendTest : public testing::AppLoopTest {
 
   async::Executor::Scope scope{executor};
   korvel::testing::fakes::FakeRunner runner{executor};
+  std::shared_ptr<toolkit::http::FakeHttpAdapter> api = toolkit::http::FakeHttpAdapter::create(executor);
   testing::ScopedConnectionState controller;
   ActiveServiceList services;
   bool signedIn = true;

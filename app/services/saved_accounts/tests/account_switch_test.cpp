@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/services/api/my_api.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/services/connection/tests/controller_test.h"
 #include "app/services/saved_accounts/account_switch_errors.h"
 #include "app/services/saved_accounts/switch_timing.h"
@@ -15,6 +17,7 @@
 #include "app/utils/memory_file_system.h"
 #include "lib/crypto/base64.h"
 #include "platform/plugins/secure_storage/fake_secure_storage.h"
+#include "platform/toolkit/http/fake_http_adapter.h"
 
 namespace korvel::app {
 namespace {
@@ -39,6 +42,13 @@ std::string token(const std::string& owner, const std::string& tag = "") {
 class AccountSwitchTest : public testing::ControllerTest {
  protected:
   AccountSwitchTest() {
+    // Whatever the switch asks the API goes to a scripted transport on virtual time
+    ApiEndpoint::setContext(testing::fakeEndpointContext(executor, api));
+    // (a tunnel up for a while polls the backend, which has nothing for it).
+    api->setHandler([](const toolkit::http::FakeRequest& r) {
+      if (r.url.ends_with("/health")) return toolkit::http::FakeReply::json(200, {{"status", "success"}});
+      return toolkit::http::FakeReply::json(503, Json::object());
+    });
     install();
     MyAPI::afterAccountSwitchHook = [this] {
       calls.push_back("pushes for " + MyAPI::_accessTokenOwner(MyAPI::accessToken));
@@ -51,6 +61,7 @@ class AccountSwitchTest : public testing::ControllerTest {
   ~AccountSwitchTest() override {
     executor.runUntilIdle();
     MyAPI::hooks().session = nullptr;
+    ApiEndpoint::setContext({});
   }
 
   // A session store over the storage and files, as a start of the app makes it.
@@ -88,6 +99,7 @@ class AccountSwitchTest : public testing::ControllerTest {
   Json saved = Json::object();
   std::vector<std::string> calls;
   SwitchTiming timing{clock};
+  std::shared_ptr<toolkit::http::FakeHttpAdapter> api = toolkit::http::FakeHttpAdapter::create(executor);
 };
 
 TEST_F(AccountSwitchTest, ASwitchWithALiveTunnelStopsItFirstAndThenTakesTheSavedAccount) {

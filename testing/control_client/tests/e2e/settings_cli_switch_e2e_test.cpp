@@ -18,6 +18,8 @@
 #include "app/pages/settings_page/state/settings_page_state.h"
 #include "app/pages/settings_page/view/settings_page_keys.h"
 #include "app/services/api/my_api.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/services/control/app_cli_control_backend.h"
 #include "app/services/control/cli_control_server.h"
 #include "app/services/control/cli_control_settings.h"
@@ -28,6 +30,7 @@
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/channels/binary_messenger.h"
+#include "platform/toolkit/http/fake_http_adapter.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
@@ -77,6 +80,13 @@ class SettingsCliSwitchEndToEnd : public ::testing::Test {
     socketPath = folder / "run" / "KorvelVPN.sock";
     app::Preferences::setStorage(nullptr);
     app::MyAPI::reset();
+    // The page's calls to the backend go to a scripted one on the tester's clock that has
+    // nothing for them.
+    app::ApiEndpoint::setContext(app::testing::fakeEndpointContext(tester.executor(), api));
+    api->setHandler([](const toolkit::http::FakeRequest& r) {
+      if (r.url.ends_with("/health")) return toolkit::http::FakeReply::json(200, {{"status", "success"}});
+      return toolkit::http::FakeReply::json(503, json::Json::object());
+    });
     runnerSide = std::make_unique<RunnerSide>(socketPath, tester.executor());
     app::CliControlServer::instance().configure(serverConfig(runnerSide->appEnd.get(), &tester.executor()));
   }
@@ -87,6 +97,8 @@ class SettingsCliSwitchEndToEnd : public ::testing::Test {
     app::CliControlServer::instance().configure({});
     runnerSide.reset();
     tester.idle();
+    app::MyAPI::reset();
+    app::ApiEndpoint::setContext({});
     app::Preferences::setStorage(nullptr);
     std::filesystem::remove_all(folder);
   }
@@ -140,6 +152,7 @@ class SettingsCliSwitchEndToEnd : public ::testing::Test {
   app::testing::ScopedConnectionState controller;
   ui::WidgetTester tester{ui::WidgetTesterOptions{.size = {420, 2400}}};
   toolkit::async::Executor::Scope scope{tester.executor()};
+  std::shared_ptr<toolkit::http::FakeHttpAdapter> api = toolkit::http::FakeHttpAdapter::create(tester.executor());
   std::unique_ptr<RunnerSide> runnerSide;
 };
 

@@ -157,7 +157,11 @@ class ScriptedRunTest : public ::testing::Test {
     env.push_back("KORVEL_RUN_HOME=" + (home / "run-home").string());
     env.push_back("KORVEL_RUN_SIGNED_IN=1");  // these runs ask for the account's services
     env.push_back("KORVEL_LOG_LEVEL=debug");  // the control pipe's and the token refresh's lines
-    if (!backend) env.push_back("KORVEL_RUN_BACKEND=0");
+    if (!backend) {
+      env.push_back("KORVEL_RUN_BACKEND=0");
+      // No backend: every backend host leads to a closed local port, and no name is looked up.
+      env.push_back("KORVEL_BACKEND_ADDRESS=127.0.0.1:9");
+    }
     return std::make_unique<SpawnedProgram>(std::vector<std::string>{KORVEL_START_SCRIPT}, env,
                                             SpawnOptions{.withStdout = true, .ownProcessGroup = true});
   }

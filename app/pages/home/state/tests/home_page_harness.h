@@ -2,7 +2,8 @@
 
 // The home page mounted in the widget tester on virtual time, over the real VPN controller
 // and its drivers on the fake runner's channels (scripted runner replies), with a fresh API
-// client and preferences. The page's state is reachable for the rules that work on it.
+// client over a scripted backend, and preferences. The page's state is reachable for the
+// rules that work on it.
 //
 //   class MyTest : public HomePageHarness {};
 //   TEST_F(MyTest, ...) {
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@
 #include "app/pages/home/home_tray_actions.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/api/my_api.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/tests/controller_test.h"
 #include "app/services/preferences/preferences.h"
@@ -35,6 +39,7 @@
 #include "lib/log/capture.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/unhandled_error.h"
+#include "platform/toolkit/http/fake_http_adapter.h"
 #include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
 #include "platform/toolkit/ui/widgets/animation/ticker_mode.h"
@@ -51,6 +56,12 @@ class HomePageHarness : public ::testing::Test {
   HomePageHarness() {
     Preferences::setStorage(nullptr);
     ReconnectHold::configure({.messenger = &runner.appMessenger(), .executor = &tester.executor()});
+    // The page's calls go to a scripted backend on the tester's clock (a world of its own may
+    // put another in its place): every list is empty.
+    ApiEndpoint::setContext(fakeEndpointContext(tester.executor(), api));
+    api->setHandler([](const toolkit::http::FakeRequest&) {
+      return toolkit::http::FakeReply::json(200, {{"status", "success"}, {"data", json::Json::array()}});
+    });
     // The connection check's outside probes stay in the test: a device with a link whose
     // name lookups answer at once, and no public trace hosts or names.
     ConnectionCheckSettings checkSettings;
@@ -69,6 +80,7 @@ class HomePageHarness : public ::testing::Test {
     HomeTrayActions::clearHandler();
     ReconnectHold::configure({});
     ConnectionCheck::configure({});
+    ApiEndpoint::setContext({});
     Preferences::setStorage(nullptr);
   }
 
@@ -112,6 +124,7 @@ class HomePageHarness : public ::testing::Test {
   toolkit::async::Executor::Scope scope{tester.executor()};
   korvel::testing::fakes::FakeRunner runner{tester.executor()};
   RealDrivers drivers{runner, tester.clock()};
+  std::shared_ptr<toolkit::http::FakeHttpAdapter> api = toolkit::http::FakeHttpAdapter::create(tester.executor());
   toolkit::ui::GlobalKeyRef navKey = toolkit::ui::GlobalKey::make("root navigator");
   toolkit::ui::GlobalKeyRef pageKey = toolkit::ui::GlobalKey::make("home page");
 };

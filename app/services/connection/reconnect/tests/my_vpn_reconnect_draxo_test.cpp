@@ -10,11 +10,14 @@
 #include <string>
 
 #include "app/services/api/my_api_account_client.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/tests/controller_test.h"
 #include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/draxo/identity/draxo_identity.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
+#include "platform/toolkit/http/fake_http_adapter.h"
 
 namespace korvel::app {
 namespace {
@@ -29,11 +32,19 @@ const std::string kService = "svc-d";
 class ReconnectDraxoTest : public testing::ControllerTest {
  protected:
   ReconnectDraxoTest() {
+    // The tunnel's calls to the backend (its health, the polls of a tunnel that stays up) go
+    // to a scripted one on virtual time that has nothing for them.
+    ApiEndpoint::setContext(testing::fakeEndpointContext(executor, api));
+    api->setHandler([](const toolkit::http::FakeRequest& r) {
+      if (r.url.ends_with("/health")) return toolkit::http::FakeReply::json(200, {{"status", "success"}});
+      return toolkit::http::FakeReply::json(503, json::Json::object());
+    });
     signIn("owner-1");
   }
   ~ReconnectDraxoTest() override {
     DraxoVPNProtocol::_releaseRunningSession();
     executor.runUntilIdle();
+    ApiEndpoint::setContext({});
   }
 
   // A Draxo tunnel of the service started as one owned operation, held as the running
@@ -73,6 +84,7 @@ class ReconnectDraxoTest : public testing::ControllerTest {
   }
 
   std::shared_ptr<DraxoVPNProtocol> driver;
+  std::shared_ptr<toolkit::http::FakeHttpAdapter> api = toolkit::http::FakeHttpAdapter::create(executor);
   int reads = 0;
   std::size_t entriesSeen = 0;
 };

@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/tests/controller_test.h"
 #include "app/services/connection/vpn_configuration_apply_attempt.h"
 #include "app/services/notifications/notifier/local_notifier.h"
 #include "platform/plugins/local_notifications/sim_local_notifications.h"
+#include "platform/toolkit/http/fake_http_adapter.h"
 #include "testing/fakes/channels/call_arguments.h"
 
 namespace korvel::app {
@@ -35,6 +38,13 @@ List failedList() { return List::expected("services_http_503", std::string("serv
 class ReconnectTest : public testing::ControllerTest {
  protected:
   ReconnectTest() {
+    // The tunnel's calls to the backend (its health, the polls of a tunnel that stays up) go
+    // to a scripted one on virtual time that has nothing for them.
+    ApiEndpoint::setContext(testing::fakeEndpointContext(executor, api));
+    api->setHandler([](const toolkit::http::FakeRequest& r) {
+      if (r.url.ends_with("/health")) return toolkit::http::FakeReply::json(200, {{"status", "success"}});
+      return toolkit::http::FakeReply::json(503, json::Json::object());
+    });
     signIn("owner-1");
     LocalNotifier::reset();
     LocalNotifier::configure(notifications);
@@ -42,6 +52,7 @@ class ReconnectTest : public testing::ControllerTest {
   ~ReconnectTest() override {
     executor.runUntilIdle();
     LocalNotifier::reset();
+    ApiEndpoint::setContext({});
   }
 
   // Options whose services come from `answers`, one per read (the last one repeats).
@@ -75,6 +86,7 @@ class ReconnectTest : public testing::ControllerTest {
   const ActiveServicePtr a = wireGuardService("svc-a");
   const ActiveServicePtr b = wireGuardService("svc-b");
   std::deque<List> answers{listOf({a, b})};
+  std::shared_ptr<toolkit::http::FakeHttpAdapter> api = toolkit::http::FakeHttpAdapter::create(executor);
   std::vector<time::MonoTime> fetchedAt;
   VpnDriver oldDriver;
   std::shared_ptr<plugins::SimLocalNotifications> notifications =

@@ -1,8 +1,9 @@
 #pragma once
 
 // The world of the blocked-notice tests: a signed-in account, the fake runner's Draxo
-// channel, a notification centre in memory, all on virtual time; and the native side's
-// snapshots as a valid one for a start, with any member changed.
+// channel, a notification centre in memory, a backend that has nothing for the account's
+// calls, all on virtual time; and the native side's snapshots as a valid one for a start,
+// with any member changed.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/services/notifications/blocked/blocked_os_notifications.h"
 #include "app/services/notifications/blocked/custody/blocked_os_ledger.h"
 #include "app/services/notifications/notifier/local_notifier.h"
@@ -24,6 +27,7 @@
 #include "lib/json/reader.h"
 #include "lib/json/writer.h"
 #include "platform/plugins/local_notifications/sim_local_notifications.h"
+#include "platform/toolkit/http/fake_http_adapter.h"
 #include "testing/fakes/channels/fake_runner.h"
 
 namespace korvel::app::testing {
@@ -55,6 +59,13 @@ class BlockedOsTest : public AppLoopTest {
  protected:
   BlockedOsTest() {
     MyAPI::reset();
+    // What the account's analytics send goes to a scripted backend on virtual time that has
+    // nothing for them.
+    ApiEndpoint::setContext(fakeEndpointContext(executor, api));
+    api->setHandler([](const toolkit::http::FakeRequest& r) {
+      if (r.url.ends_with("/health")) return toolkit::http::FakeReply::json(200, {{"status", "success"}});
+      return toolkit::http::FakeReply::json(503, json::Json::object());
+    });
     signInForTest(kOwner);
     LocalNotifier::reset();
     LocalNotifier::configure(centre);
@@ -74,6 +85,7 @@ class BlockedOsTest : public AppLoopTest {
     BlockedOsNotifications::configure({});
     LocalNotifier::reset();
     MyAPI::reset();
+    ApiEndpoint::setContext({});
   }
 
   BlockedOsStartPtr prepare(const std::string& envelope = kEnvelope, const std::string& service = kService) {
@@ -133,6 +145,7 @@ class BlockedOsTest : public AppLoopTest {
 
   bool starterCurrent = true;
   korvel::testing::fakes::FakeRunner runner{executor};
+  std::shared_ptr<toolkit::http::FakeHttpAdapter> api = toolkit::http::FakeHttpAdapter::create(executor);
   std::shared_ptr<plugins::SimLocalNotifications> centre = std::make_shared<plugins::SimLocalNotifications>(executor);
 };
 

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/pages/gifts/gifts_page.h"
 #include "app/services/api/my_api.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/app_icons.h"
@@ -17,6 +20,7 @@
 #include "app/widgets/checkout/gifts/gift_controls.h"
 #include "app/widgets/checkout/gifts/gift_home_button.h"
 #include "app/widgets/checkout/gifts/gift_kinds.h"
+#include "platform/toolkit/http/fake_http_adapter.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/progress_indicator.h"
 #include "platform/toolkit/ui/material/toggles.h"
@@ -131,14 +135,25 @@ TEST(GiftControlsTest, PendingRowActionsWaitWhileBusy) {
   }
 }
 
+// The gifts page the button opens asks the API: every request goes to a scripted transport on
+// the screen's clock, never to a name lookup.
 class GiftHomeButtonTest : public ::testing::Test {
  protected:
-  GiftHomeButtonTest() { MyAPI::reset(); }
-  ~GiftHomeButtonTest() override { MyAPI::reset(); }
+  GiftHomeButtonTest() {
+    MyAPI::reset();
+    ApiEndpoint::setContext(testing::fakeEndpointContext(screen.tester().executor(), api));
+  }
+  ~GiftHomeButtonTest() override {
+    screen.tester().pumpWidget(ui::SizedBox::create({}));
+    MyAPI::reset();
+    ApiEndpoint::setContext({});
+  }
+
+  AppScreen screen{{"en", 1}};
+  std::shared_ptr<toolkit::http::FakeHttpAdapter> api = toolkit::http::FakeHttpAdapter::create(screen.tester().executor());
 };
 
 TEST_F(GiftHomeButtonTest, FollowsSignInAndOpensTheGifts) {
-  AppScreen screen({"en", 1});
   screen.show(padded({GiftHomeButton::create({})}));
   screen.tester().pumpAndSettle();
   const ui::Finder button = ui::find::byKey(key(GiftHomeButton::kKey));
