@@ -75,10 +75,10 @@ DraxoCachedFailure DraxoCachedStart::classify(const ConnectResult& result, bool 
     return DraxoCachedFailure::terminal;
   }
   const std::string detail = result.detail.value_or("");
-  static constexpr std::array<std::string_view, 8> kTerminal = {
-      "draxo: create wintun adapter:", "draxo: start wintun session:", "draxo: create pump stop event:",
-      PlatformPermissionCode::kSystemExtensionPrefix, PlatformPermissionCode::kVpnPermissionDenied, "VPN_CONFIG_SAVE_FAILED",
-      "ROUTES_NOT_APPLIED",            "DRAXO_CLEANUP_FAILED",
+  static constexpr std::array<std::string_view, 7> kTerminal = {
+      "draxo: create wintun adapter:", "draxo: start wintun session:", PlatformPermissionCode::kSystemExtensionPrefix,
+      PlatformPermissionCode::kVpnPermissionDenied, "VPN_CONFIG_SAVE_FAILED", "ROUTES_NOT_APPLIED",
+      "DRAXO_CLEANUP_FAILED",
   };
   for (std::string_view prefix : kTerminal) {
     if (startsWith(detail, prefix)) return DraxoCachedFailure::terminal;

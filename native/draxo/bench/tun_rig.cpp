@@ -1,8 +1,6 @@
 #include "native/draxo/bench/tun_rig.h"
 
 #include "lib/time/system_clock.h"
-#include "native/draxo/pump/adapter_pump.h"
-#include "platform/wintun/event.h"
 
 #include <mutex>
 
@@ -33,8 +31,6 @@ runtime::Result<std::unique_ptr<TunRig>> TunRig::start(const RigOptions& options
                                         std::move(closer), settings);
   if (!made) return made.error();
   rig->_tunnel = std::move(*made);
-  auto stopEvent = platform::wintun::Event::create();
-  if (!stopEvent) return stopEvent.error();
   rig->_pumpError = std::make_shared<PumpError>();
   std::weak_ptr<tunnel::Tunnel> weak = rig->_tunnel;
   pump::PacketSink sink = [weak](std::vector<netstack::PacketBuffer> packets) -> runtime::Error {
@@ -46,7 +42,7 @@ runtime::Result<std::unique_ptr<TunRig>> TunRig::start(const RigOptions& options
     std::lock_guard lock(errors->mu);
     if (errors->text.empty()) errors->text = error.message();
   };
-  rig->_pump = pump::makeOutboundPump(rig->_tun->session(), std::move(*stopEvent), std::move(sink), std::move(record));
+  rig->_pump = std::make_unique<pump::ReactorPump>(*rig->_rt, rig->_tun->session(), std::move(sink), std::move(record));
   rig->_pump->Start();
   return rig;
 }

@@ -2,15 +2,16 @@
 
 // The client side of the benchmarks as the engine wires it: a TUN device whose interface
 // lives in a network namespace of its own (every route of the namespace into it), the
-// adapter's outbound pump handing each batch to the tunnel, the tunnel writing back into
-// the ring through the adapter writer, and the tunnel's flows going out through the flow
-// dialer it is given. Applications are sockets made inside the namespace (ns().socket).
+// adapter's outbound pump on the client's runtime handing each batch to the tunnel, the
+// tunnel writing back into the ring through the adapter writer, and the tunnel's flows
+// going out through the flow dialer it is given. Applications are sockets made inside the
+// namespace (ns().socket).
 
 #include "lib/runtime/dialer.h"
 #include "lib/runtime/result.h"
 #include "lib/runtime/runtime.h"
 #include "native/draxo/pump/adapter_writer.h"
-#include "native/draxo/pump/packet_pump.h"
+#include "native/draxo/pump/reactor_pump.h"
 #include "native/draxo/tunnel/tunnel.h"
 #include "testing/netns/tun_namespace.h"
 
@@ -54,7 +55,7 @@ class TunRig {
   std::unique_ptr<runtime::Runtime> _rt;
   std::unique_ptr<pump::AdapterWriter> _writer;
   std::shared_ptr<tunnel::Tunnel> _tunnel;
-  std::unique_ptr<pump::PacketPump> _pump;
+  std::unique_ptr<pump::ReactorPump> _pump;
   struct PumpError;
   std::shared_ptr<PumpError> _pumpError;
 };

@@ -1,7 +1,6 @@
 #include "native/draxo/engine/engine.h"
 
 #include "native/draxo/engine/profile_checks.h"
-#include "native/draxo/pump/adapter_pump.h"
 
 namespace korvel::core::engine {
 
@@ -16,7 +15,6 @@ Engine::Engine(EngineStart start, time::Clock& clock)
       _forceV1(start.forceV1),
       _adapter(std::move(start.adapter)),
       _session(std::move(start.session)),
-      _pumpStop(std::move(start.pumpStop)),
       _writer(std::move(start.writer)),
       _protector(std::move(start.protector)),
       _owners(std::move(start.owners)),
@@ -24,9 +22,11 @@ Engine::Engine(EngineStart start, time::Clock& clock)
   auto [token, cancel] = runtime::CancelToken::background().withCancel();
   _done = token;
   _fireDone = cancel;
-  if (_session && _pumpStop) {
-    _pump = pump::makeOutboundPump(
-        _session, _pumpStop,
+  // The ring is read on the runtime the tunnels run on, so that a batch reaches the
+  // tunnel's stack on the same thread.
+  if (_session && _host && _host->rt) {
+    _pump = std::make_unique<pump::ReactorPump>(
+        *_host->rt, _session,
         pump::PacketSink([this](std::vector<netstack::PacketBuffer> packets) { return deliverPackets(std::move(packets)); }),
         [this](runtime::Error err) { setErr(std::move(err)); });
   }
@@ -88,7 +88,7 @@ void Engine::handAdapterOnStop(HeldAdapter& slot) {
 }
 
 void Engine::closePump() {
-  std::unique_ptr<pump::PacketPump> pump;
+  std::unique_ptr<pump::ReactorPump> pump;
   {
     std::lock_guard lock(_mu);
     pump = std::move(_pump);
@@ -97,8 +97,8 @@ void Engine::closePump() {
 }
 
 void Engine::teardown() {
-  // The writer refuses further writes before the ring ends under it; the pump wakes, exits
-  // and then ends the ring and lets go of the event; the adapter goes last, closed or
+  // The writer refuses further writes before the ring ends under it; the pump lets go of
+  // its watch on the runtime and then ends the ring; the adapter goes last, closed or
   // handed on to the next start.
   if (_writer) _writer->close();
   closePump();
@@ -111,7 +111,6 @@ void Engine::teardown() {
   }
   if (_session) _session->end();
   _session.reset();
-  _pumpStop.reset();
   if (!adapter) return;
   if (handTo != nullptr) {
     handTo->hold(std::move(adapter));

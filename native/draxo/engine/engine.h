@@ -29,7 +29,7 @@
 #include "native/draxo/engine/settings.h"
 #include "native/draxo/netplatform/socket_protector.h"
 #include "native/draxo/pump/adapter_writer.h"
-#include "native/draxo/pump/packet_pump.h"
+#include "native/draxo/pump/reactor_pump.h"
 #include "native/draxo/start/tunnel.h"
 #include "native/draxo/tunnel/tunnel.h"
 #include "platform/wintun/adapter_library.h"
@@ -46,16 +46,15 @@ struct EngineStart {
   crypto::SecretBytes seed;
   std::string features;
   bool forceV1 = false;
-  // The adapter, its ring and the pump's stop event (none for an engine without an
-  // adapter); the writer on the ring; the protector of carrier sockets; the owner lookup of
-  // application routes.
+  // The adapter and its ring (none for an engine without an adapter); the writer on the
+  // ring; the protector of carrier sockets; the owner lookup of application routes.
   std::shared_ptr<platform::wintun::Adapter> adapter;
   std::shared_ptr<platform::wintun::Session> session;
-  std::shared_ptr<platform::wintun::Event> pumpStop;
   std::shared_ptr<pump::AdapterWriter> writer;
   std::shared_ptr<netplatform::SocketProtector> protector;
   tunnel::OwnerResolver owners;
-  // What restarts of the tunnel run on (none: the engine never restarts its tunnel).
+  // What the pump and restarts of the tunnel run on (none: the engine neither reads its
+  // ring nor restarts its tunnel).
   EngineHost* host = nullptr;
 };
 
@@ -68,8 +67,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
 
   // Fires the stop signal and, together, takes the tunnel and the restart in flight and
   // clears the connected flag; cancels that restart, stops the tunnel, then waits for the
-  // restart's lease to finish; tears down (writer closed, then the pump with its ring and
-  // event, then the adapter) and wipes the seed. The supervision thread is not waited for:
+  // restart's lease to finish; tears down (writer closed, then the pump with its ring, then
+  // the adapter) and wipes the seed. The supervision thread is not waited for:
   // it ends when its current pass does, and a restart that had not registered its lease
   // yet gives up without starting. Runs once; a call while the first still runs waits for
   // it, later calls return at once.
@@ -80,8 +79,10 @@ class Engine : public std::enable_shared_from_this<Engine> {
   // before Stop; `slot` outlives the engine's stop.
   void handAdapterOnStop(HeldAdapter& slot);
 
-  // The outbound pump over the engine's ring: its batches go to the current tunnel, its
-  // errors become the engine's last error. Start answers false when it had been closed.
+  // The outbound pump over the engine's ring, on the host's runtime (the thread the
+  // tunnels' tasks run on): its batches go to the current tunnel, its errors become the
+  // engine's last error. Start answers false when it had been closed, or when the engine
+  // has no ring or no host runtime to read it on.
   bool StartPump();
   // The running tunnel from now on: connected, its time up recorded.
   void adoptTunnel(std::shared_ptr<start::Tunnel> tunnel);
@@ -179,10 +180,9 @@ class Engine : public std::enable_shared_from_this<Engine> {
   runtime::Error _lastErr;
   std::shared_ptr<platform::wintun::Adapter> _adapter;  // under _mu
   std::shared_ptr<platform::wintun::Session> _session;
-  std::shared_ptr<platform::wintun::Event> _pumpStop;
   std::shared_ptr<pump::AdapterWriter> _writer;
   std::shared_ptr<netplatform::SocketProtector> _protector;
-  std::unique_ptr<pump::PacketPump> _pump;  // under _mu
+  std::unique_ptr<pump::ReactorPump> _pump;  // under _mu
   tunnel::OwnerResolver _owners;
   std::shared_ptr<start::Tunnel> _tunnel;  // under _mu
   std::optional<time::MonoTime> _upSince;   // under _mu

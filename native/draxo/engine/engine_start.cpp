@@ -98,12 +98,6 @@ runtime::Result<std::shared_ptr<Engine>> StartWithFeatures(EngineHost& host, sta
     (*adapter)->close();
     return engineError(session.error(), "draxo: start wintun session");
   }
-  auto stopEvent = platform::wintun::Event::create(false);
-  if (!stopEvent) {
-    (*session)->end();
-    (*adapter)->close();
-    return engineError(stopEvent.error(), "draxo: create pump stop event");
-  }
 
   EngineStart made;
   made.settings = *settings;
@@ -115,7 +109,6 @@ runtime::Result<std::shared_ptr<Engine>> StartWithFeatures(EngineHost& host, sta
   made.forceV1 = forceV1;
   made.adapter = *adapter;
   made.session = *session;
-  made.pumpStop = *stopEvent;
   made.writer = std::make_shared<pump::AdapterWriter>(*session);
   if (host.platform) {
     if (auto platform = host.platform()) {

@@ -26,7 +26,6 @@ inline constexpr std::size_t kRingCapacity = 4194304;
 //   the texts of profileSettings and profileFacts
 //   "draxo: create wintun adapter: <cause> (wintun: <adapter log>)" or without the log part
 //   "draxo: start wintun session: <cause>"
-//   "draxo: create pump stop event: <cause>"
 //   "draxo: start tunnel: <cause>"
 //   "draxo: packet pump already closed"
 // An adapter of that name held for the next start (held_adapter.h) is taken instead of a

@@ -54,7 +54,8 @@ const runtime::Error& NoCurrentTunnel();
 // failure other than "no more items", or a failed wait ("draxo: wait for packet: %w"). A
 // batch the sink fails is recorded and the pump goes on.
 //
-// The pump is the ring's only reader; it blocks its thread (never run it on an event loop).
+// The pump is the ring's only reader; it blocks its thread (never run it on an event loop;
+// ReactorPump is the pump that reads on the runtime).
 // `wait` is the longest single wait (tests lengthen it to see that the events wake it).
 //
 // Each packet is copied once, from the ring into a packet buffer of its own; the batch goes

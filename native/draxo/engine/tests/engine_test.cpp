@@ -190,20 +190,21 @@ TEST_F(EngineTest, StopTearsDownWriterPumpAndAdapterInOrder) {
   ASSERT_TRUE(made);
   auto session = (*made)->startSession(kRingCapacity);
   ASSERT_TRUE(session);
-  auto event = platform::wintun::Event::create(false);
-  ASSERT_TRUE(event);
   EngineStart parts = runningParts();
   parts.adapter = *made;
   parts.session = *session;
-  parts.pumpStop = *event;
+  parts.host = &host;
   parts.writer = std::make_shared<pump::AdapterWriter>(*session);
   auto engine = std::make_shared<Engine>(std::move(parts), clock);
   ASSERT_TRUE(engine->StartPump());
   auto device = adapters.device("torn");
   ASSERT_NE(device, nullptr);
-  // Without a tunnel the pump drops what the system sends.
+  // Without a tunnel the pump (on the host's runtime) drops what the system sends, and
+  // records nothing.
   const std::vector<std::byte> packet(40, std::byte{0x45});
   EXPECT_TRUE(device->systemSend(packet));
+  clock.runUntilIdle();
+  EXPECT_TRUE(engine->LastError().ok()) << engine->LastError().message();
 
   engine->Stop();
   EXPECT_EQ(engine->State(), 0);
@@ -226,12 +227,10 @@ TEST_F(EngineTest, AMovedTunnelsAdapterOutlivesItsStopAndTheNextStartTakesIt) {
   ASSERT_TRUE(made);
   auto session = (*made)->startSession(kRingCapacity);
   ASSERT_TRUE(session);
-  auto event = platform::wintun::Event::create(false);
-  ASSERT_TRUE(event);
   EngineStart parts = runningParts();
   parts.adapter = *made;
   parts.session = *session;
-  parts.pumpStop = *event;
+  parts.host = &host;
   parts.writer = std::make_shared<pump::AdapterWriter>(*session);
   auto engine = std::make_shared<Engine>(std::move(parts), clock);
   ASSERT_TRUE(engine->StartPump());

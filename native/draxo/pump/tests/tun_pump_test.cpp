@@ -5,6 +5,8 @@
 #include "native/draxo/pump/adapter_pump.h"
 #include "native/draxo/pump/adapter_writer.h"
 #include "native/draxo/pump/packet_batch.h"
+#include "native/draxo/pump/reactor_pump.h"
+#include "lib/time/system_clock.h"
 #include "testing/netns/tun_namespace.h"
 #include "testing/support/peer.h"
 
@@ -18,6 +20,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <future>
 
 namespace korvel::core::pump {
 namespace {
@@ -96,6 +99,102 @@ TEST(TunPump, KernelDatagramGoesOutThroughThePumpAndBackThroughTheWriter) {
   EXPECT_EQ(errors.load(), 0);
   EXPECT_EQ(writer.WritePacket(std::vector<std::byte>(20)).message(), "draxo: adapter is closed");
   EXPECT_TRUE(session->receivePacket().error());  // the pump's dispose ended the ring
+}
+
+// A UDP socket of the namespace connected to the far address.
+runtime::Result<int> socketToFar(testing::netns::TunNamespace& tun) {
+  auto fd = tun.ns().socket(AF_INET, SOCK_DGRAM);
+  if (!fd) return fd.error();
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(9999);
+  ::inet_pton(AF_INET, "203.0.113.5", &to.sin_addr);
+  if (::connect(*fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(*fd);
+    return runtime::Error::make(runtime::ErrorKind::other, "connect");
+  }
+  return *fd;
+}
+
+// The same round trip with the pump on a runtime of one thread, as the engine runs it: the
+// batch is taken on the runtime's thread.
+TEST(TunPump, KernelDatagramGoesOutThroughTheRuntimesPumpAndBackThroughTheWriter) {
+  auto tun = testing::netns::TunNamespace::create();
+  if (!tun) KORVEL_PEER_UNAVAILABLE(tun.error().message());
+  runtime::Runtime::Options options;
+  options.threads = 1;
+  runtime::Runtime rt(time::SystemClock::instance(), options);
+  auto session = (*tun)->session();
+  AdapterWriter writer(session);
+  std::atomic<int> echoed{0};
+  std::atomic<int> offRuntime{0};
+  std::atomic<int> errors{0};
+  const std::array<std::uint8_t, 4> far{203, 0, 113, 5};
+  ReactorPump pump(
+      rt, session,
+      [&](std::vector<netstack::PacketBuffer> packets) -> runtime::Error {
+        if (!rt.runningInThisThread()) ++offRuntime;
+        std::vector<std::byte> answers;
+        for (const auto& packet : packets) {
+          if (isUdp4To(packet.bytes(), far)) AppendRecord(answers, swapped(packet.bytes()), packet.offload());
+        }
+        if (answers.empty()) return {};
+        ++echoed;
+        return writer.WritePackets(answers);
+      },
+      [&](runtime::Error) { ++errors; });
+  ASSERT_TRUE(pump.Start());
+
+  auto fd = socketToFar(**tun);
+  ASSERT_TRUE(fd) << fd.error();
+  for (int i = 0; i < 50; ++i) {
+    const char hello[] = "through the runtime";
+    ASSERT_EQ(::send(*fd, hello, sizeof hello, 0), static_cast<ssize_t>(sizeof hello));
+    pollfd wait{*fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&wait, 1, 5000), 1) << "datagram " << i << " never came back";
+    char back[64] = {};
+    ASSERT_EQ(::recv(*fd, back, sizeof back, 0), static_cast<ssize_t>(sizeof hello));
+    EXPECT_STREQ(back, hello);
+  }
+  ::close(*fd);
+
+  writer.close();
+  pump.Close();
+  EXPECT_GE(echoed.load(), 50);
+  EXPECT_EQ(offRuntime.load(), 0);
+  EXPECT_EQ(errors.load(), 0);
+  EXPECT_TRUE(session->receivePacket().error());  // Close ended the ring
+}
+
+// The interface deleted under a pump that waits on it: the pump hears of it, records the
+// failure and reads no more, and Close returns.
+TEST(TunPump, DeletedDeviceEndsTheRuntimesPumpAndCloseReturns) {
+  auto tun = testing::netns::TunNamespace::create();
+  if (!tun) KORVEL_PEER_UNAVAILABLE(tun.error().message());
+  runtime::Runtime::Options options;
+  options.threads = 1;
+  runtime::Runtime rt(time::SystemClock::instance(), options);
+  std::promise<runtime::Error> failed;
+  std::atomic<bool> recorded{false};
+  ReactorPump pump(
+      rt, (*tun)->session(), [](std::vector<netstack::PacketBuffer>) { return runtime::Error(); },
+      [&](runtime::Error err) {
+        if (!recorded.exchange(true)) failed.set_value(std::move(err));
+      });
+  ASSERT_TRUE(pump.Start());
+  // The pump has watched the device once a posted handler behind its start has run.
+  std::promise<void> started;
+  rt.post([&] { started.set_value(); });
+  started.get_future().wait();
+
+  auto deleted = (*tun)->ns().ip({"link", "del", (*tun)->device()});
+  ASSERT_TRUE(deleted.ok()) << deleted.output;
+  auto error = failed.get_future();
+  ASSERT_EQ(error.wait_for(10s), std::future_status::ready) << "the pump never heard the device go";
+  EXPECT_TRUE(error.get());
+  const auto before = std::chrono::steady_clock::now();
+  pump.Close();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-// The tunnel on the engine's own adapter path, end to end: the outbound pump and the
-// adapter writer over a TUN device that offloads, so the kernel's large TCP segments reach
+// The tunnel on the engine's own adapter path, end to end: the outbound pump on the
+// tunnel's runtime and the adapter writer over a TUN device that offloads, so the kernel's large TCP segments reach
 // the tunnel's stack whole and the stack's segments go back to the kernel merged.
 
 #include "lib/netstack/e2e/e2e_fixture.h"
 #include "lib/runtime/runtime.h"
 #include "lib/time/system_clock.h"
-#include "native/draxo/pump/adapter_pump.h"
+#include "native/draxo/pump/reactor_pump.h"
 #include "native/draxo/pump/adapter_writer.h"
 #include "native/draxo/tunnel/e2e/loopback_dialer.h"
 #include "native/draxo/tunnel/e2e/loopback_servers.h"
@@ -45,8 +45,6 @@ class TunnelOffloadThroughTun : public ::testing::TestWithParam<bool> {
     if (!tun) KORVEL_PEER_UNAVAILABLE("namespace with a TUN device: " + tun.error().message());
     _tun = std::move(*tun);
     if (!_tun->session()->sendsOffloads()) KORVEL_PEER_UNAVAILABLE("the TUN device takes no offloads");
-    auto stopEvent = platform::wintun::Event::create();
-    ASSERT_TRUE(stopEvent) << stopEvent.error();
     runtime::Runtime::Options options;
     options.threads = 4;
     _rt = std::make_unique<runtime::Runtime>(time::SystemClock::instance(), options);
@@ -55,9 +53,9 @@ class TunnelOffloadThroughTun : public ::testing::TestWithParam<bool> {
                                   nullptr);
     ASSERT_TRUE(made) << made.error().message();
     _tunnel = std::move(*made);
-    _pump = pump::makeOutboundPump(
-        _tun->session(), std::move(*stopEvent),
-        [tunnel = _tunnel](std::span<const std::byte> batch) { return tunnel->WritePacketBatch(batch); },
+    _pump = std::make_unique<pump::ReactorPump>(
+        *_rt, _tun->session(),
+        [tunnel = _tunnel](std::vector<netstack::PacketBuffer> packets) { return tunnel->WritePacketList(std::move(packets)); },
         [this](runtime::Error) { _pumpErrors.fetch_add(1); });
     ASSERT_TRUE(_pump->Start());
   }
@@ -77,7 +75,7 @@ class TunnelOffloadThroughTun : public ::testing::TestWithParam<bool> {
   std::unique_ptr<runtime::Runtime> _rt;
   std::unique_ptr<pump::AdapterWriter> _writer;
   std::shared_ptr<Tunnel> _tunnel;
-  std::unique_ptr<pump::PacketPump> _pump;
+  std::unique_ptr<pump::ReactorPump> _pump;
   std::atomic<int> _pumpErrors{0};
   int _fd = -1;
 };
