@@ -4,14 +4,12 @@
 #include <utility>
 
 #include "app/features/assistant/transactions/zel_transactions_page.h"
+#include "app/features/assistant/navigation/screen_routes.h"
 #include "app/features/assistant/zel_workspace.h"
-#include "app/pages/settings/change_language/change_language_page.h"
-#include "app/pages/settings/change_location/change_location_page.h"
-#include "app/pages/settings/split_tunneling/split_tunneling_page.h"
-#include "app/pages/settings_page/settings_page.h"
-#include "app/pages/support/support_page.h"
+#include "app/features/change_location/change_location_route.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/connection/my_vpn.h"
+#include "app/utils/navigation/app_routes.h"
 #include "app/utils/navigation/my_navigator.h"
 
 namespace korvel::app {
@@ -20,7 +18,7 @@ namespace ui = toolkit::ui;
 
 namespace {
 
-ChangeLocationPageProps locationPicker(ZelScreenScope scope, bool findBest) {
+ChangeLocationRoute locationPicker(ZelScreenScope scope, bool findBest) {
   const AccountRequestScope account =
       scope.accountScope.value_or(captureAccountRequestScope(MyApiAccountClient::instance()));
   CurrencyTest isCurrent = scope.isCurrent;
@@ -31,19 +29,23 @@ ChangeLocationPageProps locationPicker(ZelScreenScope scope, bool findBest) {
 }  // namespace
 
 ui::WidgetPtr zelScreenPage(std::string_view screen, ZelScreenScope scope) {
-  if (screen == SplitTunnelingPage::kScreenName) return SplitTunnelingPage::create({});
+  if (screen == "split_tunneling") return AppRoutes::page(app_route::splitTunneling);
   if (screen == ZelTransactionsPage::kScreenName) return ZelTransactionsPage::create({});
   if (screen == "support") {
-    return SupportPage::create(
-        {.source = SupportSource::appZel, .text = "", .category = SupportCategory::connection});
+    return AppRoutes::page(app_route::support,
+                           SupportRoute{.source = SupportSource::appZel, .text = "", .category = SupportCategory::connection});
   }
-  if (screen == "language") return ChangeLanguagePage::create({});
+  if (screen == "language") return AppRoutes::page(app_route::changeLanguage);
   if (screen == "account") {
     // Signing out from the assistant's settings also stops the tunnel of the account.
-    return SettingsPage::create({.onLogout = [] { MyVPN::disconnect({.source = DisconnectSource::zel}).ignore(); }});
+    return AppRoutes::page(app_route::settings, SettingsRoute{.onLogout = [] {
+                             MyVPN::disconnect({.source = DisconnectSource::zel}).ignore();
+                           }});
   }
-  if (screen == "catalog") return ChangeLocationPage::create(locationPicker(std::move(scope), false));
-  if (screen == "best_location") return ChangeLocationPage::create(locationPicker(std::move(scope), true));
+  if (screen == "catalog") return AppRoutes::page(app_route::changeLocation, locationPicker(std::move(scope), false));
+  if (screen == "best_location") {
+    return AppRoutes::page(app_route::changeLocation, locationPicker(std::move(scope), true));
+  }
   return nullptr;
 }
 

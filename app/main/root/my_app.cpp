@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/features/assistant/zel_workspace.h"
+#include "app/main/root/app_route_table.h"
 #include "app/main/root/session_root.h"
 #include "app/main/theme/app_theme.h"
 #include "app/pages/business/business_accept_page.h"
@@ -53,7 +54,11 @@ ui::WidgetPtr wrap(const MyAppServices::Wrapper& wrapper, ui::WidgetPtr child) {
 
 }  // namespace
 
-std::shared_ptr<ui::StateBase> MyApp::createState() const { return std::make_shared<detail::MyAppState>(); }
+std::shared_ptr<ui::StateBase> MyApp::createState() const {
+  // The named destinations are in place before the app's first frame can open one.
+  defineAppRoutes();
+  return std::make_shared<detail::MyAppState>();
+}
 
 namespace detail {
 

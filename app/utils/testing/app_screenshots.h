@@ -30,6 +30,7 @@
 
 #include "app/main/app_fonts.h"
 #include "app/main/app_images.h"
+#include "app/main/root/app_route_table.h"
 #include "app/main/theme/app_theme.h"
 #include "lib/log/capture.h"
 #include "platform/toolkit/async/executor.h"
@@ -106,7 +107,8 @@ inline std::shared_ptr<const toolkit::l10n::Localizations> shippedTexts(
                                                      std::move(hook));
 }
 
-// A widget tester set up as the program is, in one look. Lives for one test.
+// A widget tester set up as the program is, in one look, with the app's named destinations
+// defined (a screen opens its neighbours by name, as in the app). Lives for one test.
 class AppScreen {
  public:
   explicit AppScreen(const ScreenLook& look, toolkit::ui::Size size = {400, 720})
@@ -118,6 +120,7 @@ class AppScreen {
         _missingKeys(std::make_shared<std::set<std::string>>()),
         _texts(shippedTexts(look.language, _missingKeys)) {
     installAppImages(_tester.binding(), programAssets());
+    defineAppRoutes();
   }
 
   toolkit::ui::WidgetTester& tester() { return _tester; }

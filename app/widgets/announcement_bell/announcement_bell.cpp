@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app/pages/announcements/announcements_page.h"
 #include "app/services/api/my_api.h"
 #include "app/services/notifications/inbox/inbox_unread.h"
+#include "app/utils/navigation/app_routes.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/pressable.h"
 #include "platform/toolkit/ui/material/icon.h"
@@ -79,7 +79,7 @@ class AnnouncementBellState final : public ui::State<AnnouncementBell> {
          .child = pressable({.onPressed = [weak] {
                                auto self = weak.lock();
                                if (!self || !self->mounted()) return;
-                               AnnouncementsPage::open(ui::Navigator::of(self->context())).ignore();
+                               AppRoutes::push(ui::Navigator::of(self->context()), app_route::announcements).ignore();
                              },
                              .ringRadius = AnnouncementBell::kSide / 2,
                              .semanticLabel = tooltip},

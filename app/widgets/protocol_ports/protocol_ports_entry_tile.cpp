@@ -6,9 +6,10 @@
 
 #include "app/pages/settings/protocol_ports/views/port_text_style.h"
 #include "app/pages/settings/protocol_ports/views/port_tones.h"
-#include "app/utils/navigation/my_navigator.h"
+#include "app/utils/navigation/app_routes.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/korvel_palette.h"
+#include "app/widgets/protocol_ports/protocol_ports_route.h"
 #include "app/widgets/tv/tv_focus_ring.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/widgets/ambient/directionality.h"
@@ -122,11 +123,11 @@ class ProtocolPortsEntryTileState final : public ui::State<ProtocolPortsEntryTil
     const ProtocolPortsEntryTileProps props = self->widget().props;
     if (!props.service || props.service->id().empty()) co_return;
     const std::weak_ptr<ui::StateBase> weak = self->weak_from_this();
-    async::Future<std::any> closed = MyNavigator::pushToRight(
-        self->context(), ProtocolPortsPage::kRouteName,
-        ProtocolPortsPage::create({.serviceId = props.service->id(),
-                                   .locationLabel = ProtocolPortsEntryTile::locationLabel(*props.service),
-                                   .fetchPorts = props.fetchPorts}));
+    async::Future<std::any> closed =
+        AppRoutes::push(self->context(), app_route::protocolPorts,
+                        ProtocolPortsRoute{.serviceId = props.service->id(),
+                                           .locationLabel = ProtocolPortsEntryTile::locationLabel(*props.service),
+                                           .fetchPorts = props.fetchPorts});
     self.reset();
     co_await closed;
     if (Self shown = mountedSelf(weak)) _load(shown).ignore();

@@ -16,10 +16,10 @@
 #include <string>
 
 #include "app/models/active_service.h"
-#include "app/pages/settings/protocol_ports/page/protocol_ports_page.h"
 #include "app/services/call_results/data_or_failure.h"
 #include "app/services/port_plans/model/protocol_ports_state.h"
 #include "app/services/server_settings/protocol_ports_calls.h"
+#include "app/widgets/protocol_ports/protocol_ports_route.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"
 

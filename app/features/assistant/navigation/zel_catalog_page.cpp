@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "app/features/assistant/models/zel_parameters.h"
-#include "app/pages/subscription/subscription_page.h"
+#include "app/features/assistant/navigation/catalog_route.h"
 #include "app/services/checkout/pricing_duration.h"
 #include "app/services/locations/full_package_list.h"
 #include "app/services/store/ids/store_product_ids.h"
+#include "app/utils/navigation/app_routes.h"
 
 namespace korvel::app {
 
@@ -57,13 +58,12 @@ toolkit::async::Task<ZelCatalogPage> zelCatalogPage(json::Json parameters, ZelCa
     term = pricingDurationMonths(*pricing);
   }
   co_return ZelCatalogPage{
-      .page = SubscriptionPage::create({.package = *package,
-                                        .countryCode = country->id,
-                                        .cityId = package->cityId(),
-                                        .locations = {},
-                                        .initialTermMonths = term,
-                                        .autoPurchaseProductId = options.autoPurchaseProductId,
-                                        .onStorePurchased = options.onStorePurchased}),
+      .page = AppRoutes::page(app_route::subscription, CatalogRoute{.package = *package,
+                                                                    .countryCode = country->id,
+                                                                    .cityId = package->cityId(),
+                                                                    .termMonths = term,
+                                                                    .autoPurchaseProductId = options.autoPurchaseProductId,
+                                                                    .onStorePurchased = options.onStorePurchased}),
       .errorKey = std::nullopt};
 }
 

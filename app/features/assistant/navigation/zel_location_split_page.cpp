@@ -8,9 +8,10 @@
 
 #include "app/models/location_split_config.h"
 #include "app/models/traffic_preset.h"
-#include "app/pages/settings/location_split/location_split_page.h"
 #include "app/services/active_services/get_active_services.h"
 #include "app/services/split_intent/location_split_request.h"
+#include "app/utils/navigation/app_routes.h"
+#include "app/widgets/settings/location_split/location_split_route.h"
 #include "lib/log/log.h"
 
 namespace korvel::app {
@@ -54,12 +55,12 @@ toolkit::async::Task<toolkit::ui::WidgetPtr> zelLocationSplitPage(AccountRequest
     if (!services.isSuccess() || !services.data()) throw Unavailable("active services unreadable");
 
     std::string entry = config.entryServiceId;
-    co_return LocationSplitPage::create({.accountScope = scope,
-                                         .isCurrent = isCurrent,
-                                         .config = std::move(config),
-                                         .savedEntryServiceId = std::move(entry),
-                                         .services = *services.data(),
-                                         .presetLibrary = std::move(presets)});
+    co_return AppRoutes::page(app_route::locationSplit, LocationSplitRoute{.accountScope = scope,
+                                                                          .isCurrent = isCurrent,
+                                                                          .config = std::move(config),
+                                                                          .savedEntryServiceId = std::move(entry),
+                                                                          .services = *services.data(),
+                                                                          .presetLibrary = std::move(presets)});
   } catch (const std::exception& error) {
     log::debug("ZEL", std::string("\u26A0\uFE0F [ZEL] location split unavailable: ") + error.what());
   }

@@ -13,9 +13,9 @@
 #include "app/features/assistant/navigation/zel_restore_purchases.h"
 #include "app/features/assistant/zel_screen_openers.h"
 #include "app/features/assistant/zel_workspace.h"
-#include "app/pages/settings/server_settings/server_settings_page.h"
 #include "app/services/active_services/get_active_services.h"
 #include "app/services/api/my_api_account_client.h"
+#include "app/utils/navigation/app_routes.h"
 
 namespace korvel::app {
 
@@ -46,7 +46,7 @@ toolkit::async::Task<ui::WidgetPtr> servicePage(std::string serviceId, AccountRe
     }
   }
   if (matches != 1) co_return nullptr;
-  co_return ServerSettingsPage::create({.service = match});
+  co_return AppRoutes::page(app_route::serverSettings, match);
 }
 
 }  // namespace

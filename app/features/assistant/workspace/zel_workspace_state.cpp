@@ -10,12 +10,12 @@
 #include "app/features/assistant/workspace/zel_help_report.h"
 #include "app/features/assistant/workspace/zel_request_locale.h"
 #include "app/localization/app_locale.h"
-#include "app/pages/sign_in/login_page.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/connection/connection_state.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/quality/interactions/app_action_events.h"
+#include "app/utils/navigation/app_routes.h"
 #include "lib/text/trim.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/surfaces/alert_dialog.h"
@@ -232,7 +232,7 @@ void ZelWorkspaceState::_signIn() {
   if (navigator == nullptr) return;
   navigator
       ->push(ui::PageRoute::make(
-          {.settings = {.name = "login"}, .builder = [](ui::BuildContext&) { return LoginPage::create({}); }}))
+          {.settings = {.name = "login"}, .builder = [](ui::BuildContext&) { return AppRoutes::page(app_route::login); }}))
       .ignore();
 }
 

@@ -8,14 +8,13 @@
 
 #include "app/features/blocked_sites/blocked_site_banner.h"
 #include "app/models/blocked_site.h"
-#include "app/pages/settings/blocked_sites/blocked_sites_page.h"
 #include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/notifications/blocked/blocked_os_notifications.h"
 #include "app/services/quality/interactions/app_action_events.h"
 #include "app/services/split_blocked_sites/blocked_site_notice_gate.h"
 #include "app/services/split_blocked_sites/split_blocked_sites.h"
-#include "app/utils/navigation/my_navigator.h"
+#include "app/utils/navigation/app_routes.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/async/timer.h"
 #include "platform/toolkit/ui/foundation/key.h"
@@ -172,7 +171,7 @@ class BlockedSiteNoticeState final : public ui::State<BlockedSiteNotice>, public
     const ui::GlobalKeyRef& key = widget().props.navigatorKey;
     ui::NavigatorState* navigator = key ? key->currentState<ui::NavigatorState>() : nullptr;
     if (navigator == nullptr) return;
-    navigator->push(MyNavigator::rightRoute(BlockedSitesPage::kRouteName, BlockedSitesPage::create({}))).ignore();
+    AppRoutes::push(*navigator, app_route::blockedSites).ignore();
   }
 
   void close() {

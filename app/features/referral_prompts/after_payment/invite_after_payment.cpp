@@ -4,12 +4,11 @@
 #include <utility>
 
 #include "app/features/referral_prompts/after_payment/open_invite_sheet.h"
-#include "app/pages/settings/referral/referral_page.h"
 #include "app/services/api/my_api.h"
 #include "app/services/checkout/referral/referral_calls.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/quality/interactions/app_action_events.h"
-#include "app/utils/navigation/my_navigator.h"
+#include "app/utils/navigation/app_routes.h"
 #include "app/utils/navigation/tv_device.h"
 #include "lib/log/log.h"
 #include "lib/text/trim.h"
@@ -202,7 +201,7 @@ Task<void> InviteAfterPayment::_present(std::weak_ptr<ui::NavigatorState> naviga
 }
 
 void InviteAfterPayment::_openReferralPage(ui::NavigatorState& navigator) {
-  navigator.push(MyNavigator::rightRoute(ReferralPage::kRouteName, ReferralPage::create({}))).ignore();
+  AppRoutes::push(navigator, app_route::referral).ignore();
 }
 
 }  // namespace korvel::app

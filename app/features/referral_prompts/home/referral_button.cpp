@@ -1,8 +1,7 @@
 #include "app/features/referral_prompts/home/referral_button.h"
 
-#include "app/pages/settings/referral/referral_page.h"
 #include "app/services/api/my_api.h"
-#include "app/utils/navigation/my_navigator.h"
+#include "app/utils/navigation/app_routes.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/tv/tv_focus_ring.h"
@@ -46,7 +45,7 @@ class ReferralButtonState final : public ui::State<ReferralButton> {
              [weak] {
                auto self = weak.lock();
                if (!self || !self->mounted()) return;
-               MyNavigator::pushToRight(self->context(), ReferralPage::kRouteName, ReferralPage::create({})).ignore();
+               AppRoutes::push(self->context(), app_route::referral).ignore();
              },
          .iconSize = 24,
          .size = ReferralButton::kSide,

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/features/referral_prompts/after_payment/invite_after_payment.h"
+#include "app/main/root/app_route_table.h"
 #include "app/pages/home/state/tests/home_page_harness.h"
 #include "app/services/account/invite_offer_banner.h"
 #include "app/services/api/my_api.h"
@@ -51,6 +52,8 @@ class PromptsWorld : public HomePageHarness {
   static inline const std::string kOwnLink = "https://korvelvpn.test/r/KRVL2346";
 
   PromptsWorld() {
+    // The prompts open the referral page by name, as in the app.
+    defineAppRoutes();
     MyAPI::reset();
     ApiEndpoint::setContext(fakeEndpointContext(tester.executor(), http));
     http->setHandler([this](const toolkit::http::FakeRequest& r) { return answer(r); });

@@ -12,10 +12,12 @@
 #include "app/widgets/korvel_palette.h"
 #include "platform/toolkit/ui/material/theme/theme.h"
 #include "platform/toolkit/ui/widgets/text/default_text_style.h"
+#include "app/utils/navigation/app_routes.h"
 #include "app/utils/navigation/navigator_when_ready.h"
 #include "app/pages/device_link/device_link_page.h"
 #include "app/pages/outside_server_import/external_server_import_page.h"
 #include "app/pages/gifts/gift_redeem_page.h"
+#include "app/pages/settings/blocked_sites/blocked_sites_page.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
@@ -227,6 +229,16 @@ TEST_F(MyAppTest, ASnackBarAskedForFromAScreenIsShownOverIt) {
   (void)messenger->showSnackBar({.content = Text::create({.data = "Service restored"})});
   tester.pumpAndSettle();
   EXPECT_EQ(find::text("Service restored").count(), 1u);
+}
+
+TEST_F(MyAppTest, AScreenOpensANamedDestinationOfTheApp) {
+  AppRoutes::clear();
+  s.home = [](BuildContext&) { return SizedBox::create({.key = ValueKey<std::string>::make("home")}); };
+  show();
+  AppRoutes::push(tester.element(find::byKey(ValueKey<std::string>::make("home"))), app_route::blockedSites).ignore();
+  tester.pump();
+  EXPECT_EQ(topRoute(), BlockedSitesPage::kRouteName);
+  closeTop();
 }
 
 // ---- lifecycle ----

@@ -1,9 +1,8 @@
 #include "app/widgets/checkout/gifts/gift_home_button.h"
 
 
-#include "app/pages/gifts/gifts_page.h"
 #include "app/services/api/my_api.h"
-#include "app/utils/navigation/my_navigator.h"
+#include "app/utils/navigation/app_routes.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/tv/tv_focus_ring.h"
@@ -43,8 +42,7 @@ class GiftHomeButtonState final : public ui::State<GiftHomeButton> {
                        [weak] {
                          auto self = weak.lock();
                          if (!self || !self->mounted()) return;
-                         MyNavigator::pushToRight(self->context(), GiftsPage::kRouteName, GiftsPage::create({.pushed = true}))
-                             .ignore();
+                         AppRoutes::push(self->context(), app_route::gifts).ignore();
                        },
                    .iconSize = 24,
                    .size = GiftHomeButton::kSide,

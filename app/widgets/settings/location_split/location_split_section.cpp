@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "app/services/split_exits/local_split_storage.h"
-#include "app/pages/settings/location_split/location_split_page.h"
 #include "app/services/active_services/get_active_services.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
@@ -13,9 +12,10 @@
 #include "app/services/preferences/preferences.h"
 #include "app/services/split_exits/local_location_split_config.h"
 #include "app/services/split_intent/location_split_request.h"
-#include "app/utils/navigation/my_navigator.h"
+#include "app/utils/navigation/app_routes.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/korvel_palette.h"
+#include "app/widgets/settings/location_split/location_split_route.h"
 #include "app/widgets/settings/settings_colors.h"
 #include "app/widgets/settings/settings_tiles.h"
 #include "app/widgets/texts.h"
@@ -318,17 +318,17 @@ class LocationSplitSectionState final : public ui::State<LocationSplitSection> {
         const std::string previousEntry = inputs->config.entryServiceId;
         if (wish == true) inputs->config.entryServiceId = id;
         if (wish == false && inputs->config.entryServiceId == id) inputs->config.entryServiceId.clear();
-        async::Future<std::optional<LocationSplitConfig>> editing = MyNavigator::pushToRight<LocationSplitConfig>(
-            self->context(), LocationSplitPage::kRouteName,
-            LocationSplitPage::create({.accountScope = scope,
-                                       .isCurrent = current,
-                                       .onServiceSettingsClosed = self->props().onResult,
-                                       .settingsServiceId = id,
-                                       .config = std::move(inputs->config),
-                                       .savedEntryServiceId = previousEntry,
-                                       .services = std::move(inputs->services),
-                                       .presetLibrary = std::move(inputs->presets),
-                                       .applyLimit = LocationSplitSection::kApplyLimit}));
+        async::Future<std::optional<LocationSplitConfig>> editing = AppRoutes::push<LocationSplitConfig>(
+            self->context(), app_route::locationSplit,
+            LocationSplitRoute{.accountScope = scope,
+                               .isCurrent = current,
+                               .onServiceSettingsClosed = self->props().onResult,
+                               .settingsServiceId = id,
+                               .config = std::move(inputs->config),
+                               .savedEntryServiceId = previousEntry,
+                               .services = std::move(inputs->services),
+                               .presetLibrary = std::move(inputs->presets),
+                               .applyLimit = LocationSplitSection::kApplyLimit});
         const std::optional<LocationSplitConfig> saved = co_await editing;
         if (saved && current()) {
           self->setState([&] { self->_enabled = saved->entryServiceId == id; });
@@ -384,15 +384,15 @@ async::Task<std::optional<LocationSplitConfig>> openLocationSplitRoutes(ui::Buil
   auto held = std::static_pointer_cast<ui::NavigatorState>(weakNavigator.lock());
   if (!held || !held->mounted() || !check()) co_return std::nullopt;
   const std::string previousEntry = inputs->config.entryServiceId;
-  async::Future<std::optional<LocationSplitConfig>> editing = held->pushFor<LocationSplitConfig>(MyNavigator::rightRoute(
-      LocationSplitPage::kRouteName, LocationSplitPage::create({.accountScope = scope,
-                                                                .isCurrent = check,
-                                                                .onServiceSettingsClosed = std::move(onResult),
-                                                                .config = std::move(inputs->config),
-                                                                .savedEntryServiceId = previousEntry,
-                                                                .services = std::move(inputs->services),
-                                                                .presetLibrary = std::move(inputs->presets),
-                                                                .applyLimit = LocationSplitSection::kApplyLimit})));
+  async::Future<std::optional<LocationSplitConfig>> editing = held->pushFor<LocationSplitConfig>(
+      AppRoutes::route(app_route::locationSplit, LocationSplitRoute{.accountScope = scope,
+                                                                    .isCurrent = check,
+                                                                    .onServiceSettingsClosed = std::move(onResult),
+                                                                    .config = std::move(inputs->config),
+                                                                    .savedEntryServiceId = previousEntry,
+                                                                    .services = std::move(inputs->services),
+                                                                    .presetLibrary = std::move(inputs->presets),
+                                                                    .applyLimit = LocationSplitSection::kApplyLimit}));
   held.reset();
   const std::optional<LocationSplitConfig> saved = co_await editing;
   co_return saved;

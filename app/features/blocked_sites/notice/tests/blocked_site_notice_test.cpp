@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/features/blocked_sites/blocked_site_banner.h"
+#include "app/main/root/app_route_table.h"
 #include "app/pages/settings/blocked_sites/blocked_sites_page.h"
 #include "app/pages/settings/blocked_sites/tests/blocked_sites_test_world.h"
 #include "app/services/connection/my_vpn.h"
@@ -38,6 +39,8 @@ using testing::HistoryEvent;
 class BlockedSiteNoticeTest : public ::testing::Test {
  protected:
   BlockedSiteNoticeTest() {
+    // The notice opens the blocked sites page by name, as in the app.
+    defineAppRoutes();
     MyVPN::state().activeServiceId = "s7";
     world.loadCore();
     tester.idle();

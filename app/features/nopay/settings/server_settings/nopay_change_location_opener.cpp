@@ -4,8 +4,9 @@
 #include <utility>
 
 #include "app/features/nopay/settings/engine_source/nopay_engine_location_source.h"
+#include "app/features/change_location/change_location_route.h"
 #include "app/features/nopay/ui/events/nopay_ui_events.h"
-#include "app/pages/settings/change_location/change_location_page.h"
+#include "app/utils/navigation/app_routes.h"
 #include "app/utils/navigation/my_navigator.h"
 
 namespace korvel::app {
@@ -17,8 +18,8 @@ async::Task<void> openNopayChangeLocation(ui::BuildContext& context, std::shared
   NopayUiEvents(engine->sink()).screen(NpScreen::a4c2);
   // The source lives as long as the page that holds it.
   std::shared_ptr<NopayEngineLocationSource> source = NopayEngineLocationSource::create({.engine = std::move(engine)});
-  async::Future<std::any> closed = MyNavigator::pushToRight(context, kNopayChangeLocationRoute,
-                                                            ChangeLocationPage::create({.nopaySource = source}));
+  async::Future<std::any> closed = MyNavigator::pushToRight(
+      context, kNopayChangeLocationRoute, AppRoutes::page(app_route::changeLocation, ChangeLocationRoute{.nopaySource = source}));
   co_await closed;
 }
 

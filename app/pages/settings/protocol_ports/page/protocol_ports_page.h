@@ -29,6 +29,7 @@
 #include "app/services/port_plans/model/protocol_ports_body.h"
 #include "app/services/port_plans/model/protocol_ports_state.h"
 #include "app/services/server_settings/protocol_ports_calls.h"
+#include "app/widgets/protocol_ports/protocol_ports_route.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/task.h"
@@ -36,8 +37,6 @@
 
 namespace korvel::app {
 
-using ProtocolPortsFetch =
-    std::function<toolkit::async::Task<DataOrFailure<ProtocolPortsState>>(std::string serviceId)>;
 using ProtocolPortsSave = std::function<toolkit::async::Task<DataOrFailure<ProtocolPortsState>>(
     std::string serviceId, ProtocolPortsMap ports)>;
 using ServiceReconnect = std::function<toolkit::async::Future<bool>(std::string serviceId)>;

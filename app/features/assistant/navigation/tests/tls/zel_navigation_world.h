@@ -23,6 +23,7 @@
 #include "app/features/assistant/models/zel_action.h"
 #include "app/features/assistant/zel_controller.h"
 #include "app/features/assistant/zel_workspace.h"
+#include "app/main/root/app_route_table.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/tests/tls/fake_browser.h"
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
@@ -46,6 +47,8 @@ using namespace std::chrono_literals;
 class AppFrame {
  public:
   AppFrame() : tester(ui::WidgetTesterOptions{.size = {1280, 820}}), _scope(tester.executor()) {
+    // The assistant opens the app's pages by name, as in the app.
+    defineAppRoutes();
     tester.pumpWidget(ui::Localizations::create(
         {.localizations = widget_testing::texts({}),
          .child = ui::SnackBarMessenger::create(

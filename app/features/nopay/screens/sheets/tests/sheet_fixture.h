@@ -21,6 +21,7 @@
 
 #include "app/features/nopay/engine/engine/nopay_engine.h"
 #include "app/features/nopay/engine/engine/tests/scripted_engine.h"
+#include "app/main/root/app_route_table.h"
 #include "app/services/site/site_endpoint.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "platform/toolkit/http/fake_http_adapter.h"
@@ -60,6 +61,8 @@ class SheetFixture {
  public:
   SheetFixture(ui::WidgetTester& tester, std::shared_ptr<const toolkit::l10n::Localizations> texts)
       : _tester(tester), _texts(std::move(texts)) {
+    // The test drive's screens open the app's pages by name, as in the app.
+    defineAppRoutes();
     // The web origin a site link opens on is chosen on the tester's loop; its probes answer
     // nothing, so no address outside this test is ever contacted.
     async::VirtualExecutor* loop = &tester.executor();

@@ -13,6 +13,7 @@
 #include "app/features/nopay/settings/server_settings/nopay_ipv6_card.h"
 #include "app/features/nopay/settings/server_settings/nopay_local_direct_card.h"
 #include "app/features/nopay/snackbars/nopay_snackbars.h"
+#include "app/main/root/app_route_table.h"
 #include "app/pages/settings/change_location/change_location_page.h"
 #include "app/services/locations/location_rtt_cache.h"
 #include "app/services/locations/rtt_vantage.h"
@@ -34,6 +35,8 @@ ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make
 class NopayServerSettingsLiveTest : public EngineSourceTest {
  protected:
   NopayServerSettingsLiveTest() {
+    // The settings open the location picker by name, as in the app.
+    defineAppRoutes();
     LocationRttCache::reset();
     RttVantage::setSources({.fingerprint = [] { return async::makeReadyFuture(std::optional<std::string>()); },
                             .controllerConnected = [] { return false; },
