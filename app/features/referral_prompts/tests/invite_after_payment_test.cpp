@@ -145,7 +145,8 @@ TEST_F(InviteAfterPaymentTest, NoOfferWithoutALinkARateAnAccountOrOutsideTv) {
   signInAs(kOwner);
   TvDevice::adoptLaunchArguments({"--television"});
   EXPECT_FALSE(prepared(InviteTrigger::gateway));
-  TvDevice::adoptLaunchArguments({});
+  // The switch is adopted once per process: the next tests run outside TV mode again.
+  TvDeviceTesting::reset();
   EXPECT_EQ(summaryReads(), reads);
 }
 
