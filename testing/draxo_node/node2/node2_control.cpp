@@ -30,9 +30,6 @@ using draxo2::frameType;
 using runtime::Error;
 using runtime::ErrorKind;
 
-// Bytes read from a destination and not yet acknowledged by the client, per stream,
-// beyond which the node stops reading that destination.
-constexpr std::uint64_t kSendBuffer = 1024 * 1024;
 // Datagram sequences of the client remembered per association.
 constexpr std::size_t kSeenDatagrams = 1024;
 // Datagrams on their way to one destination; more are dropped.
@@ -210,11 +207,16 @@ asio::awaitable<void> Session2::destinationReader(std::shared_ptr<Session2> self
   std::vector<std::byte> buffer(_chosen.MaxChunk);
   auto conn = st->dest;
   while (!_ended && !st->token.isDone()) {
-    if (st->pendingB + st->unackedB >= kSendBuffer) {
-      if (Error stopped = co_await st->room.wait(st->token)) break;
+    const std::uint64_t room = writeRoom(*st);
+    if (room == 0) {
+      st->roomWait = true;
+      const Error stopped = co_await st->room.wait(st->token);
+      st->roomWait = false;
+      if (stopped) break;
       continue;
     }
-    auto got = co_await conn->read(buffer);
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(room, buffer.size()));
+    auto got = co_await conn->read(std::span(buffer).first(want));
     if (_ended || st->token.isDone()) break;
     if (got.bytes > 0) {
       pushPending(*st, crypto::ByteView(reinterpret_cast<const std::uint8_t*>(buffer.data()), got.bytes));
@@ -363,8 +365,14 @@ Error Session2::onFinal(std::uint32_t id, std::uint64_t n) {
   if (gone == _endedStreams.end() || !gone->second.settling) return {};
   Ended2& e = gone->second;
   if (n < e.rcvd || n > e.edge) return draxo2::protocolErrorWith("final count does not fit the ended stream");
-  _sRcvd += n - e.rcvd;
-  _sReleased += n - e.rcvd;
+  if (n > e.rcvd) {
+    // Settled bytes move the session edge with no stream traffic to carry it: the control
+    // stream's next acknowledgement does.
+    _sRcvd += n - e.rcvd;
+    _sReleased += n - e.rcvd;
+    _sessAck = true;
+    kick();
+  }
   e.settling = false;
   _lateSeen -= e.seen.size();
   e.seen.clear();

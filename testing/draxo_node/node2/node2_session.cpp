@@ -59,6 +59,7 @@ Session2::Session2(runtime::Runtime& rt, NodeSettings node, draxo2::settings cho
   _dataBudget = window - _ctrlReserve;
   _cEdge = _dataBudget;
   _sEdge = _dataBudget;
+  _lastSOut = _dataBudget;
 }
 
 bool Session2::has(std::string_view feature) const {

@@ -138,15 +138,38 @@ struct Stream2 {
   std::deque<Received2> deliver;
   std::uint64_t heldB = 0;  // received in order and not yet written to the destination, plus ooo
   runtime::WakeSignal delivered;
-  runtime::WakeSignal room;  // acknowledged bytes freed room for the destination's reader
+  runtime::WakeSignal room;  // acknowledged bytes or new credit made room for the destination's reader
+  bool roomWait = false;     // ... which waits for it
   std::uint32_t ackCarrier = 0;  // acknowledgements go on the carrier the data last came on
   std::uint32_t home = 0;        // a bulk stream's carrier: its chunks arrive in order there
   // Credit mode: what the client may send.
   std::uint64_t rcvd = 0;
   std::uint64_t consumed = 0;
   std::uint64_t edge = 0;
-  std::uint64_t ackedConsumed = 0;  // `consumed` when the last acknowledgement was made
   std::optional<std::uint64_t> peerFinal;
+  std::uint64_t readSince = 0;   // written to the destination since a write last asked for an acknowledgement
+  std::uint64_t lastWin = 0;     // the window or credit last advertised
+  time::MonoTime lastDataAt{};   // a chunk of the stream last arrived
+  time::MonoTime readyFrom{};    // the oldest data not yet written to the destination arrived
+  // How the grant follows the destination's pace (node2_credit.cpp).
+  std::uint64_t target = 0;
+  std::uint64_t lastAlloc = 0;
+  std::uint64_t growMark = 0;
+  time::MonoTime growAt{};
+  std::uint64_t readMark = 0;
+  time::MonoTime readAt{};
+  double readRate = 0;
+  double readPrev = 0;
+  int readLag = 0;
+  int readWin = 0;
+  int readKept = 0;
+  bool readerBound = false;
+  bool countedActive = false;  // among the session's active receivers
+  bool starved = false;        // granted less than it wants
+  // A grant that re-opened the window is acknowledged again unless data follows.
+  time::MonoTime reopenAt{};
+  time::MonoTime reopenSince{};
+  int reopenShots = 0;
 };
 
 struct Assoc2 {
@@ -240,12 +263,44 @@ class Session2 : public std::enable_shared_from_this<Session2> {
   void placeChunk(Stream2& st, const std::shared_ptr<SentChunk2>& chunk, time::MonoTime now, bool retransmit);
   void sendFin(Stream2& st, time::MonoTime now);
   std::uint64_t creditFit(const Stream2& st, std::uint64_t n) const;
+  // How many more of the destination's bytes the stream may take: what its window, its
+  // credit (with a little queued ahead of it) and the session's send budget leave.
+  std::uint64_t writeRoom(const Stream2& st) const;
+  // Wakes the destination readers that wait for room.
+  void wakeWriters();
   void pushPending(Stream2& st, crypto::ByteView data);
   void kick() { _work.post(); }
   // Both take the stream by value: the table's own reference goes while they run.
   void removeStream(std::shared_ptr<Stream2> st, bool sendFinal);
   void maybeFinished(std::shared_ptr<Stream2> st);
   std::uint64_t initialCredit() const;
+
+  // The credit this node grants (node2_credit.cpp).
+  struct Plan {
+    std::uint64_t target = 0;
+    std::uint64_t want = 0;
+    std::uint64_t grow = 0;
+  };
+  // Credit promised beyond what was received and beyond the free initial window.
+  std::uint64_t granted(const Stream2& st) const;
+  // Admitted (or given back) bytes of a data stream, with the session's counts.
+  void countReceived(Stream2& st, std::uint64_t n, bool giveBack);
+  // Withdraws a finished or removed stream's grant.
+  void withdrawGrant(Stream2& st);
+  // Moves the stream's edge as the reader's pace and the session's budget allow; run while
+  // its credit acknowledgement is made.
+  void grant(Stream2& st, time::MonoTime now);
+  Plan plan(const Stream2& st, std::uint64_t rel) const;
+  void readerPace(Stream2& st, time::MonoTime now, bool lagging, std::uint64_t rel);
+  std::uint64_t committed() const;
+  // The session edge to advertise.
+  std::uint64_t advertiseSession();
+  // After a write to the destination: whether the client should hear of the room now.
+  bool readNeedsAck(const Stream2& st) const;
+  // Once per pump round: acknowledgements for starved streams the budget can feed, the
+  // repeats of re-opening acknowledgements, the session edge moved without stream
+  // traffic, and every 250 ms the count of active receivers.
+  time::MonoTime creditRound(time::MonoTime now);
 
   // Control stream, flows and associations (node2_control.cpp).
   asio::awaitable<void> ctrlLoop(std::shared_ptr<Session2> self, std::shared_ptr<runtime::Conn> pipe);
@@ -308,6 +363,13 @@ class Session2 : public std::enable_shared_from_this<Session2> {
   std::uint64_t _sRcvd = 0;
   std::uint64_t _sReleased = 0;
   std::uint64_t _sEdge = 0;
+  std::uint64_t _grantedOut = 0;    // the data streams' outstanding grants
+  std::uint64_t _idleOut = 0;       // ... the part idle streams hold
+  std::uint64_t _activeRecv = 0;    // data streams receiving lately
+  std::uint64_t _relSinceSAdv = 0;  // written to destinations since the session edge was advertised
+  std::uint64_t _lastSOut = 0;      // session credit outstanding at that advertisement
+  bool _sessAck = false;            // the session edge moved without stream traffic
+  time::MonoTime _scanAt{};
 };
 
 }  // namespace korvel::testing::draxo_node

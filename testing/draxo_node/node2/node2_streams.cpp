@@ -34,6 +34,8 @@ constexpr std::uint32_t kFarAhead = 1048576;
 constexpr std::uint64_t kCreditSplitMin = 4096;
 constexpr auto kCreditProbeFirst = 500ms;
 constexpr auto kCreditProbeMax = 4s;
+// Queued data may run this far ahead of a stream's credit.
+constexpr std::uint64_t kPendingSlack = 65536;
 // A stream that has sent this much is bulk: it gets a carrier of its own.
 constexpr std::uint64_t kPromoteBytes = 262144;
 // From this many regular carriers on, one stays free of bulk homes.
@@ -83,6 +85,7 @@ std::shared_ptr<Stream2> Session2::newStream(std::uint32_t id, bool ctrl) {
   const std::uint64_t initial = ctrl ? _ctrlReserve : initialCredit();
   st->edgeU = initial;
   st->edge = initial;
+  st->target = st->lastWin = st->lastAlloc = initial;
   st->peerWin = initialCredit();
   _streams[id] = st;
   return st;
@@ -115,9 +118,13 @@ Error Session2::onChunk(const std::shared_ptr<Carrier2>& carrier, crypto::Bytes&
     queueAck(carrier->id, id);
     return {};
   }
-  if (_credit) {
-    st->rcvd += n;
-    if (!st->ctrl) _sRcvd += n;
+  if (_credit) countReceived(*st, n, false);
+  st->lastDataAt = _rt.now();
+  if (!st->ctrl && !st->countedActive) {
+    // A stream that starts receiving counts among the active receivers at once: the fair
+    // share of its neighbours' grants makes room for it from now on.
+    st->countedActive = true;
+    ++_activeRecv;
   }
   st->heldB += n;
   Received2 kept{std::move(body), draxo2::chunkFields};
@@ -162,6 +169,7 @@ Error Session2::lateChunk(const std::shared_ptr<Carrier2>& carrier, std::uint32_
 }
 
 void Session2::deliverInOrder(Stream2& st, Received2 data) {
+  if (st.readyFrom == time::MonoTime{}) st.readyFrom = _rt.now();
   st.deliver.push_back(std::move(data));
   st.delivered.post();
 }
@@ -189,6 +197,7 @@ Error Session2::onFin(const std::shared_ptr<Carrier2>& carrier, std::uint32_t id
   if (final < st->recvNext || (!st->ooo.empty() && st->ooo.rbegin()->first >= final)) {
     return draxo2::protocolErrorWith("end mark below data already received");
   }
+  if (_credit) withdrawGrant(*st);
   st->finRecv = true;
   st->finalSeq = final;
   checkEOF(*st);
@@ -254,14 +263,16 @@ Error Session2::applyAck(std::shared_ptr<Stream2> st, const draxo2::ackFrame& a)
   if (a.credit) {
     // Every credit acknowledgement carries the session edge, the control stream's too: the
     // client moves it that way when credit comes back without stream traffic.
+    const std::uint64_t before = st->edgeU;
     advance(st->edgeU, a.edge);
     advance(_cEdge, a.sedge);
+    if (st->edgeU != before) st->room.post();
   } else if (!_credit && (!st->ackSeen || static_cast<std::int32_t>(a.cum - st->maxAckCum) >= 0)) {
     st->peerWin = a.window;
     st->maxAckCum = a.cum;
     st->ackSeen = true;
   }
-  if (freed) st->room.post();
+  if (freed) wakeWriters();
   kick();
   maybeFinished(st);
   return {};
@@ -272,26 +283,21 @@ crypto::Bytes Session2::ackBody(Stream2& st, bool& credit) {
   a.stream = st.id;
   a.cum = st.recvNext;
   a.sack = sackRanges(st.ooo);
-  st.ackedConsumed = st.consumed;
   credit = _credit;
   if (!_credit) {
     const std::uint64_t window = _chosen.StreamWindow;
     a.window = static_cast<std::uint32_t>(st.heldB >= window ? 0 : window - st.heldB);
+    st.lastWin = a.window;
     return draxo2::encodeAck(a);
   }
-  // The client may send what reached the destination plus a window; the session edge
-  // grows with what all data streams released.
-  const std::uint64_t window = st.ctrl ? _ctrlReserve : std::uint64_t{_chosen.StreamWindow};
-  if (!st.finRecv) st.edge = std::max(st.edge, st.consumed + window);
-  _sEdge = std::max(_sEdge, _sReleased + _dataBudget);
+  grant(st, _rt.now());
   a.credit = true;
   a.edge = static_cast<std::uint32_t>(st.edge);
-  a.sedge = static_cast<std::uint32_t>(_sEdge);
+  a.sedge = static_cast<std::uint32_t>(advertiseSession());
   return draxo2::encodeAck2(a);
 }
 
 asio::awaitable<void> Session2::deliverer(std::shared_ptr<Session2> self, std::shared_ptr<Stream2> st) {
-  const std::uint64_t quarter = (st->ctrl ? _ctrlReserve : std::uint64_t{_chosen.StreamWindow}) / 4;
   // The stall fault: the stream's data is received and acknowledged but never read, so
   // what it holds stays held and the room it is granted stops growing.
   const bool stalled = !st->ctrl && _node.draxo2StallStream == st->id;
@@ -317,9 +323,16 @@ asio::awaitable<void> Session2::deliverer(std::shared_ptr<Session2> self, std::s
     }
     st->consumed += next.size();
     st->heldB -= next.size();
-    if (!st->ctrl) _sReleased += next.size();
-    // The client hears of the room once a quarter of the window was taken.
-    if (st->consumed - st->ackedConsumed >= quarter) queueAck(st->ackCarrier, st->id);
+    st->readSince += next.size();
+    if (st->deliver.empty()) st->readyFrom = {};
+    if (!st->ctrl) {
+      _sReleased += next.size();
+      _relSinceSAdv += next.size();
+    }
+    if (readNeedsAck(*st)) {
+      st->readSince = 0;
+      queueAck(st->ackCarrier, st->id);
+    }
   }
   (void)self;
 }
@@ -329,6 +342,26 @@ std::uint64_t Session2::creditFit(const Stream2& st, std::uint64_t n) const {
   if (!st.ctrl) room = std::min(room, _cEdge > _cSent ? _cEdge - _cSent : 0);
   if (room >= n) return n;
   return room >= kCreditSplitMin ? room : 0;
+}
+
+std::uint64_t Session2::writeRoom(const Stream2& st) const {
+  auto left = [](std::uint64_t limit, std::uint64_t used) { return limit > used ? limit - used : 0; };
+  std::uint64_t room = left(_chosen.StreamWindow, st.pendingB + st.unackedB);
+  if (st.ctrl) return room;
+  if (_credit) room = std::min(room, left(left(st.edgeU, st.sentU) + kPendingSlack, st.pendingB));
+  // A bulk stream leaves a quarter of the session's budget to the others.
+  std::uint64_t held = 0;
+  for (const auto& [id, other] : _streams) {
+    if (!other->ctrl) held += other->pendingB + other->unackedB;
+  }
+  const std::uint64_t window = _chosen.ConnectionWindow;
+  return std::min(room, left(st.sentU >= kPromoteBytes ? window / 4 * 3 : window, held));
+}
+
+void Session2::wakeWriters() {
+  for (const auto& [id, st] : _streams) {
+    if (st->roomWait) st->room.post();
+  }
 }
 
 void Session2::pushPending(Stream2& st, crypto::ByteView data) {
@@ -419,7 +452,7 @@ void Session2::sendFin(Stream2& st, time::MonoTime now) {
 }
 
 time::MonoTime Session2::sendRound(time::MonoTime now) {
-  time::MonoTime next = now + std::chrono::hours(1);
+  time::MonoTime next = creditRound(now);
   std::vector<std::shared_ptr<Stream2>> streams;
   for (const auto& [id, st] : _streams) streams.push_back(st);
   for (const auto& st : streams) {
@@ -530,9 +563,12 @@ void Session2::removeStream(std::shared_ptr<Stream2> st, bool sendFinal) {
   if (st->dest) st->dest->close();
   for (auto& [seq, chunk] : st->unacked) chunk->acked = true;
   st->room.post();
+  wakeWriters();  // its bytes left the session's send budget
   Ended2 e;
   e.cum = st->recvNext;
+  if (st->countedActive) _activeRecv -= std::min<std::uint64_t>(_activeRecv, 1);
   if (_credit) {
+    withdrawGrant(*st);
     // What it held is released; what the client sent beyond it is settled by its final
     // count, now when it is known, else when it comes.
     _sReleased += st->rcvd - st->consumed;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
@@ -186,8 +187,9 @@ TEST_F(Node2FlowsTest, TcpFlowBytesGoBothWaysOverTwoCarriers) {
   ASSERT_FALSE(client->sendStream(flow, data, {0, 1}));
   auto back = client->receiveStream(flow, data.size());
   ASSERT_TRUE(back) << back.error();
+  // Whole and in order, though its chunks came in over both carriers (which carriers the echo
+  // comes back on follows the client's last one and depends on timing).
   EXPECT_TRUE(*back == data);
-  EXPECT_EQ(client->in(flow).carriers, (std::set<std::size_t>{0, 1}));
 
   // The client's end mark reaches the echo listener, whose end comes back as the node's.
   ASSERT_FALSE(client->sendFin(1, flow));
@@ -224,7 +226,9 @@ TEST_F(Node2FlowsTest, DataIsAcknowledgedOnItsCarrierWithTheRangesHeld) {
   std::uint32_t flow = 0;
   auto opened = client->open(ctrlType::cOpenTCP, loopback(echo.port()), &flow);
   ASSERT_TRUE(opened && opened->t == ctrlType::cOpenOK);
-  const crypto::Bytes piece = pattern(1000, 3);
+  // Whole chunks: from the first on the stream's credit is wide open, so the echo's reads
+  // ask for no acknowledgement of their own between the steps.
+  const crypto::Bytes piece = pattern(draxo2::MaxChunk, 3);
   struct Step {
     std::size_t carrier;
     std::uint32_t seq;
@@ -478,6 +482,133 @@ TEST_F(Node2FlowsTest, OpensAreDialledConcurrently) {
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ(answer->flow, 3u);
   EXPECT_EQ(answer->t, ctrlType::cOpenOK);
+}
+
+// The credit the node grants follows the reader: a stream that has not yet received 16 KiB
+// gets no more than the initial 64 KiB ahead of what reached its destination, and streams
+// receiving at once share the session's receive budget instead of each getting a whole
+// stream window.
+TEST_F(Node2FlowsTest, GrantsFollowTheReaderAndShareTheReceiveBudget) {
+  TcpEchoServer echo;
+  ASSERT_TRUE(echo.ok());
+  start();
+  const std::uint64_t window = client->sessionSettings().ConnectionWindow;
+  const std::uint64_t reserve = std::min<std::uint64_t>(std::clamp<std::uint64_t>(window / 8, 65536, 262144), window / 2);
+  const std::uint64_t budget = window - reserve;
+  // More streams than the budget has whole stream windows for.
+  const std::uint64_t count = budget / client->sessionSettings().StreamWindow + 2;
+
+  auto ackOf = [&](std::uint32_t flow) -> std::optional<draxo2::ackFrame> {
+    auto ack = client->next([flow](const Frame2& f) { return f.type == frameType::fAck2 && field(f, 0) == flow; });
+    if (!ack) return std::nullopt;
+    auto a = draxo2::parseAckFrame(ack->type, ack->body);
+    if (!a) return std::nullopt;
+    return *a;
+  };
+  std::vector<std::uint32_t> flows;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::uint32_t flow = 0;
+    auto opened = client->open(ctrlType::cOpenTCP, loopback(echo.port()), &flow);
+    ASSERT_TRUE(opened && opened->t == ctrlType::cOpenOK);
+    flows.push_back(flow);
+  }
+
+  // A first small chunk: the grant stays at the initial window past what was taken.
+  const crypto::Bytes small = pattern(1000, 7);
+  ASSERT_FALSE(client->sendChunk(0, flows[0], 0, small));
+  auto first = ackOf(flows[0]);
+  ASSERT_TRUE(first);
+  EXPECT_LE(first->edge, 65536u + small.size());
+
+  // Whole chunks on all of them: the credit outstanding on them together stays within the budget.
+  const crypto::Bytes piece = pattern(draxo2::MaxChunk, 9);
+  std::map<std::uint32_t, std::uint64_t> sent{{flows[0], small.size()}};
+  std::map<std::uint32_t, std::uint32_t> seq{{flows[0], 1}};
+  std::map<std::uint32_t, std::uint64_t> edge;
+  for (int round = 0; round < 3; ++round) {
+    for (std::uint32_t flow : flows) {
+      ASSERT_FALSE(client->sendChunk(0, flow, seq[flow]++, piece));
+      sent[flow] += piece.size();
+      auto a = ackOf(flow);
+      ASSERT_TRUE(a);
+      edge[flow] = std::max<std::uint64_t>(edge[flow], a->edge);
+    }
+    std::uint64_t outstanding = 0;
+    for (std::uint32_t flow : flows) outstanding += edge[flow] - std::min(edge[flow], sent[flow]);
+    EXPECT_LE(outstanding, budget) << "round " << round;
+  }
+}
+
+// Bytes a final count settles for a stream already removed move the session edge without
+// any stream traffic: the node tells the client in an acknowledgement of the control stream.
+TEST_F(Node2FlowsTest, AFinalCountThatSettlesBytesIsAnsweredWithTheMovedSessionEdge) {
+  TcpEchoServer echo;
+  ASSERT_TRUE(echo.ok());
+  start();
+  const std::uint64_t window = client->sessionSettings().ConnectionWindow;
+  const std::uint64_t reserve = std::min<std::uint64_t>(std::clamp<std::uint64_t>(window / 8, 65536, 262144), window / 2);
+  const std::uint64_t budget = window - reserve;
+  std::uint32_t flow = 0;
+  auto opened = client->open(ctrlType::cOpenTCP, loopback(echo.port()), &flow);
+  ASSERT_TRUE(opened && opened->t == ctrlType::cOpenOK);
+  const crypto::Bytes piece = pattern(1000, 4);
+  ASSERT_FALSE(client->sendChunk(0, flow, 0, piece));
+  ASSERT_TRUE(client->next([flow](const Frame2& f) { return f.type == frameType::fAck2 && field(f, 0) == flow; }));
+
+  // The client resets the flow with more sent than arrived, then gives its final count.
+  ASSERT_FALSE(client->sendCtrl(0, ctrlType::cReset, flow, crypto::Bytes(2)));
+  const std::uint64_t unseen = 30000;
+  crypto::Bytes count(8);
+  crypto::storeBe64(count.data(), piece.size() + unseen);
+  ASSERT_FALSE(client->sendCtrl(0, ctrlType::cFinal, flow, count));
+
+  const auto moved = static_cast<std::uint32_t>(budget + piece.size() + unseen);
+  auto ack = client->next(
+      [moved](const Frame2& f) {
+        if (f.type != frameType::fAck2 || field(f, 0) != 0) return false;
+        auto a = draxo2::parseAckFrame(f.type, f.body);
+        return a && a->sedge == moved;
+      },
+      std::chrono::seconds(2));
+  EXPECT_TRUE(ack) << "no acknowledgement of the control stream with the session edge at " << moved;
+}
+
+// The node reads a destination ahead of the client's acknowledgements as far as the
+// stream's window (and the client's credit) allows, not a fixed megabyte.
+TEST_F(Node2FlowsTest, TheNodeSendsAsFarAheadAsTheStreamWindowAllows) {
+  constexpr std::uint64_t kWindow = 4 << 20;
+  constexpr std::uint64_t kWant = 2 << 20;
+  client = std::make_unique<Node2Client>(rt, NodeSettings{});
+  draxo2::hello h = helloFor(0);
+  h.StreamWindow = kWindow;
+  h.ConnectionWindow = 2 * kWindow;
+  auto chosen = client->dial(h);
+  ASSERT_TRUE(chosen) << chosen.error();
+  ASSERT_EQ(chosen->StreamWindow, kWindow);
+  ASSERT_FALSE(client->announce());
+  TcpSender server(kWant + (1 << 20));
+  ASSERT_NE(server.port(), 0);
+  std::uint32_t flow = 0;
+  auto opened = client->open(ctrlType::cOpenTCP, loopback(server.port()), &flow);
+  ASSERT_TRUE(opened && opened->t == ctrlType::cOpenOK);
+
+  // Credit for all of it, and never an acknowledgement of a chunk.
+  draxo2::ackFrame credit;
+  credit.stream = flow;
+  credit.cum = 0;
+  credit.credit = true;
+  credit.edge = static_cast<std::uint32_t>(2 * kWindow);
+  credit.sedge = static_cast<std::uint32_t>(4 * kWindow);
+  ASSERT_FALSE(client->send(0, frameType::fAck2, draxo2::encodeAck2(credit)));
+
+  std::set<std::uint32_t> seen;
+  std::uint64_t got = 0;
+  while (got < kWant) {
+    auto chunk = client->next(
+        [flow](const Frame2& f) { return f.type == frameType::fChunk && field(f, 0) == flow; }, std::chrono::seconds(2));
+    ASSERT_TRUE(chunk) << "after " << got << " bytes unacknowledged";
+    if (seen.insert(field(*chunk, 1)).second) got += chunk->body.size() - draxo2::chunkFields;
+  }
 }
 
 }  // namespace korvel::testing::draxo_node

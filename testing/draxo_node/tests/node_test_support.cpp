@@ -156,7 +156,8 @@ TcpEchoServer::TcpEchoServer() {
           const ssize_t n = ::read(conn, buffer, sizeof buffer);
           if (n <= 0) break;
           for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(conn, buffer + done, static_cast<std::size_t>(n - done));
+            // A peer that closed first ends the echo, not the test process.
+            const ssize_t w = ::send(conn, buffer + done, static_cast<std::size_t>(n - done), MSG_NOSIGNAL);
             if (w <= 0) return;
             done += w;
           }
