@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/features/assistant/transactions/zel_transactions_page.h"
-#include "app/features/assistant/navigation/screen_routes.h"
+#include "app/features/assistant/screen_routes.h"
 #include "app/features/assistant/zel_workspace.h"
 #include "app/features/change_location/change_location_route.h"
 #include "app/services/api/my_api_account_client.h"

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "app/features/assistant/navigation/catalog_route.h"
-#include "app/features/assistant/navigation/screen_routes.h"
+#include "app/features/assistant/screen_routes.h"
 #include "app/features/change_location/change_location_route.h"
 #include "app/pages/announcements/announcements_page.h"
 #include "app/pages/gifts/gifts_page.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/features/assistant/navigation/catalog_route.h"
-#include "app/features/assistant/navigation/screen_routes.h"
+#include "app/features/assistant/screen_routes.h"
 #include "app/features/change_location/change_location_route.h"
 #include "app/models/active_service.h"
 #include "app/pages/announcements/announcements_page.h"
