@@ -25,11 +25,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/features/free_tier/free_domestic_policy.h"
+#include "app/models/app_route_preset.h"
+#include "app/models/autofix/connection_health.h"
+#include "app/models/free_tier/free_domestic_policy.h"
 #include "app/models/service_operation.h"
 #include "app/models/service_protocol.h"
-#include "app/models/autofix/connection_health.h"
-#include "app/models/app_route_preset.h"
 #include "app/models/share_load.h"
 #include "app/models/split_exit_status.h"
 #include "lib/json/json.h"

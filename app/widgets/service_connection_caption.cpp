@@ -1,6 +1,6 @@
 #include "app/widgets/service_connection_caption.h"
 
-#include "app/features/free_tier/free_vpn_error.h"
+#include "app/models/free_tier/free_vpn_error.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/texts.h"
 #include "lib/text/trim.h"

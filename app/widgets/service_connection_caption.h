@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
-#include "app/features/free_tier/free_vpn_capabilities.h"
 #include "app/models/active_service.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
 #include "platform/toolkit/l10n/localizations.h"
 #include "platform/toolkit/ui/foundation/color.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"

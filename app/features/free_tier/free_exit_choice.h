@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/features/free_tier/free_vpn_capabilities.h"
-#include "app/features/free_tier/free_vpn_location.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
+#include "app/models/free_tier/free_vpn_location.h"
 
 namespace korvel::app {
 

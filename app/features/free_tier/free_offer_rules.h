@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/features/free_tier/free_upsell.h"
-#include "app/features/free_tier/free_vpn_capabilities.h"
+#include "app/models/free_tier/free_upsell.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
 #include "lib/time/clock.h"
 
 namespace korvel::app {

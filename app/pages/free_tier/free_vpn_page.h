@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/free_tier/free_vpn_location.h"
+#include "app/models/free_tier/free_vpn_location.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"
 #include "platform/toolkit/ui/widgets/framework/widget.h"

@@ -4,10 +4,10 @@
 #include <any>
 #include <utility>
 
-#include "app/features/free_tier/free_vpn_capabilities.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
+#include "app/pages/announcements/sheet/notice_sheet_action.h"
 #include "app/pages/checkout_actions/pending_order_openers.h"
 #include "app/pages/checkout_actions/pending_order_target.h"
-#include "app/pages/announcements/sheet/notice_sheet_action.h"
 #include "app/pages/free_tier/free_vpn_page.h"
 #include "app/pages/settings/change_location/change_location_page.h"
 #include "app/pages/sign_in/login_page.h"

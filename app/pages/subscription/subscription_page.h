@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/features/free_tier/free_upsell.h"
 #include "app/features/nopay/checkout/nopay_checkout_context.h"
+#include "app/models/free_tier/free_upsell.h"
 #include "app/models/ru_closed_answer.h"
 #include "app/models/vpn_package_model.h"
 #include "app/services/call_results/account_request_scope.h"

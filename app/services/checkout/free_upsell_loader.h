@@ -16,8 +16,8 @@
 #include <chrono>
 #include <optional>
 
-#include "app/features/free_tier/free_upsell.h"
-#include "app/features/free_tier/free_vpn_capabilities.h"
+#include "app/models/free_tier/free_upsell.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/task.h"

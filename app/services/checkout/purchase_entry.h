@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/features/free_tier/free_upsell.h"
+#include "app/models/free_tier/free_upsell.h"
 #include "platform/toolkit/async/future.h"
 
 namespace korvel::toolkit::ui {

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/features/free_tier/free_vpn_error.h"
+#include "app/models/free_tier/free_vpn_error.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/draxo/failure/draxo_customer_message.h"
 

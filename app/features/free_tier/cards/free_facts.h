@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/features/free_tier/free_vpn_capabilities.h"
-#include "app/features/free_tier/texts/free_fact_texts.h"
+#include "app/models/free_tier/free_fact_texts.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
 #include "platform/toolkit/l10n/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "app/features/free_tier/free_upsell.h"
+#include "app/models/free_tier/free_upsell.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/l10n/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"

@@ -48,10 +48,6 @@ ui::WidgetPtr filled(const char* key, std::string label, std::function<void()> o
 
 }  // namespace
 
-std::string freeOfferSubtitle(const toolkit::l10n::Localizations& texts, const std::optional<FreeVpnLimits>& limits) {
-  return texts.tr("free_offer_subtitle", {{"clients", std::to_string(limits ? limits->maxClients : 0)}});
-}
-
 std::string freeUpsellSellingPoints(const toolkit::l10n::Localizations& texts, const std::optional<FreeUpsell>& upsell,
                                     std::int64_t speedMbps, bool withTrial) {
   std::vector<std::string> points;

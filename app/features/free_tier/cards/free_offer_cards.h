@@ -10,7 +10,6 @@
 //
 //   FreeUpsellCard::create({.upsell = upsell, .speedMbps = 400, .onCompare = compare, ...})
 //   FreeHomeUpgradeStrip::create({.onTap = open, .limits = caps.limits, .upsell = upsell})
-//   std::string subtitle = freeOfferSubtitle(texts, caps.limits);
 
 #include <cstdint>
 #include <functional>
@@ -18,15 +17,12 @@
 #include <string>
 
 #include "app/features/free_tier/cards/free_first_hour_offer_card.h"
-#include "app/features/free_tier/free_upsell.h"
-#include "app/features/free_tier/free_vpn_capabilities.h"
+#include "app/models/free_tier/free_upsell.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
 #include "platform/toolkit/l10n/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
-
-// "free_offer_subtitle" with "clients" = the limits' client count (0 without limits).
-std::string freeOfferSubtitle(const toolkit::l10n::Localizations& texts, const std::optional<FreeVpnLimits>& limits);
 
 // The selling points of the upsell card, joined with " • ": the trial (with a trial action),
 // the speed, the shared plan's monthly price (when shown) and "−25% " with the annual code.

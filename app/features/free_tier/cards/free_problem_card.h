@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/free_tier/free_vpn_error.h"
+#include "app/models/free_tier/free_vpn_error.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {

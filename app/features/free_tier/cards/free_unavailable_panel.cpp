@@ -1,7 +1,7 @@
 #include "app/features/free_tier/cards/free_unavailable_panel.h"
 
-#include "app/features/free_tier/free_vpn_error.h"
 #include "app/features/free_tier/offers/free_personal_offer.h"
+#include "app/models/free_tier/free_vpn_error.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/home/free/free_views.h"
 #include "app/widgets/korvel_palette.h"

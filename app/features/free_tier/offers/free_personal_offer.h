@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/features/free_tier/free_upsell.h"
+#include "app/models/free_tier/free_upsell.h"
 #include "app/services/checkout/purchase_entry.h"
 #include "app/services/checkout/upsell_alt.h"
 #include "platform/toolkit/l10n/localizations.h"

@@ -4,8 +4,8 @@
 
 #include "app/features/free_tier/cards/free_problem_card.h"
 #include "app/features/free_tier/free_offer_rules.h"
-#include "app/features/free_tier/free_upsell.h"
-#include "app/features/free_tier/free_vpn_capabilities.h"
+#include "app/models/free_tier/free_upsell.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
 #include "lib/time/iso8601.h"
 
 namespace korvel::app {

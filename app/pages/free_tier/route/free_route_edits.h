@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/features/free_tier/free_domestic_policy.h"
+#include "app/models/free_tier/free_domestic_policy.h"
 #include "app/pages/free_tier/state/free_vpn_page_state.h"
 
 namespace korvel::app {

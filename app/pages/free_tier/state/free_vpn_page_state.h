@@ -29,11 +29,11 @@
 #include <string>
 #include <vector>
 
-#include "app/features/free_tier/free_domestic_policy.h"
-#include "app/features/free_tier/free_upsell.h"
-#include "app/features/free_tier/free_vpn_capabilities.h"
-#include "app/features/free_tier/free_vpn_error.h"
-#include "app/features/free_tier/free_vpn_location.h"
+#include "app/models/free_tier/free_domestic_policy.h"
+#include "app/models/free_tier/free_upsell.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
+#include "app/models/free_tier/free_vpn_error.h"
+#include "app/models/free_tier/free_vpn_location.h"
 #include "app/models/traffic_preset.h"
 #include "app/pages/free_tier/free_vpn_page.h"
 #include "app/services/call_results/account_request_scope.h"

@@ -11,6 +11,7 @@
 #include "app/features/free_tier/cards/free_problem_card.h"
 #include "app/features/free_tier/cards/free_unavailable_panel.h"
 #include "app/features/free_tier/free_offer_rules.h"
+#include "app/models/free_tier/free_fact_texts.h"
 #include "app/pages/free_tier/connect/free_vpn_connect.h"
 #include "app/pages/free_tier/connect/free_vpn_upgrade.h"
 #include "app/pages/free_tier/load/free_vpn_load.h"

@@ -1,14 +1,14 @@
 // Loading the free tier for the home page: its capabilities and configuration, the saved free
 // service the list shows beside the paid services, and the checkout route of the free upsell.
 
-#include "app/features/free_tier/free_upsell_route.h"
-#include "app/features/free_tier/free_vpn_location.h"
-#include "app/features/free_tier/free_vpn_request.h"
+#include "app/models/free_tier/free_vpn_location.h"
 #include "app/pages/home/model/free_saved_service.h"
 #include "app/pages/home/model/home_identity.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
+#include "app/services/checkout/free_upsell_route.h"
+#include "app/services/free_tier/free_vpn_request.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 
 namespace korvel::app {

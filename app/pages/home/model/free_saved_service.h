@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/features/free_tier/free_vpn_capabilities.h"
-#include "app/features/free_tier/free_vpn_location.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
+#include "app/models/free_tier/free_vpn_location.h"
 #include "lib/json/json.h"
 
 namespace korvel::app {

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "app/features/free_tier/free_upsell.h"
-#include "app/features/free_tier/free_vpn_capabilities.h"
 #include "app/models/active_service.h"
+#include "app/models/free_tier/free_upsell.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
 #include "app/models/location_pair.h"
 #include "app/models/vpn_package_model.h"
 #include "app/services/call_results/account_request_scope.h"

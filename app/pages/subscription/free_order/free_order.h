@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/features/free_tier/free_domestic_policy.h"
-#include "app/features/free_tier/free_vpn_location.h"
+#include "app/models/free_tier/free_domestic_policy.h"
+#include "app/models/free_tier/free_vpn_location.h"
 #include "app/pages/subscription/state/subscription_page_state.h"
 #include "platform/toolkit/async/task.h"
 

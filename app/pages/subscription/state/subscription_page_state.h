@@ -44,11 +44,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/features/free_tier/free_vpn_capabilities.h"
-#include "app/features/free_tier/free_vpn_error.h"
-#include "app/features/free_tier/free_vpn_location.h"
 #include "app/models/account_info.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
+#include "app/models/free_tier/free_vpn_error.h"
+#include "app/models/free_tier/free_vpn_location.h"
 #include "app/models/vpn_package_model.h"
+#include "app/pages/subscription/quantity/one_time_slot_locations.h"
 #include "app/pages/subscription/state/notice_stamp.h"
 #include "app/pages/subscription/subscription_page.h"
 #include "app/services/call_results/account_request_scope.h"
@@ -64,14 +65,13 @@
 #include "app/services/store/offer/store_offer.h"
 #include "app/services/store/refusal/store_refusal.h"
 #include "app/widgets/checkout/promo/promo_code_field.h"
-#include "app/widgets/checkout/quantity/one_time_slot_locations.h"
 #include "lib/json/json.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/timer.h"
 #include "platform/toolkit/l10n/message_args.h"
-#include "platform/toolkit/ui/widgets/framework/state.h"
 #include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 #include "platform/toolkit/ui/widgets/binding/widgets_binding_observer.h"
+#include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::app {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app/features/free_tier/free_vpn_error.h"
+#include "app/models/free_tier/free_vpn_error.h"
 
 namespace korvel::app {
 

@@ -24,9 +24,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/features/free_tier/free_domestic_policy.h"
-#include "app/features/free_tier/free_vpn_capabilities.h"
-#include "app/features/free_tier/free_vpn_location.h"
+#include "app/models/free_tier/free_domestic_policy.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
+#include "app/models/free_tier/free_vpn_location.h"
 #include "lib/json/json.h"
 #include "platform/toolkit/async/future.h"
 

@@ -33,10 +33,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/features/free_tier/free_domestic_policy.h"
-#include "app/features/free_tier/free_vpn_capabilities.h"
-#include "app/features/free_tier/free_vpn_error.h"
 #include "app/models/active_service.h"
+#include "app/models/free_tier/free_domestic_policy.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
+#include "app/models/free_tier/free_vpn_error.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/call_results/data_or_failure.h"
 #include "app/services/connection/free/free_connect_outcome.h"

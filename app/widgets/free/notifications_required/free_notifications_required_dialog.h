@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "app/features/free_tier/free_upsell.h"
+#include "app/models/free_tier/free_upsell.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/ui/widgets/framework/build_context.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"

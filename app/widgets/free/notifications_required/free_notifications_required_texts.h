@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/features/free_tier/free_upsell.h"
+#include "app/models/free_tier/free_upsell.h"
 
 namespace korvel::app {
 

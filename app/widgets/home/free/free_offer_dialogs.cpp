@@ -4,7 +4,7 @@
 #include <map>
 #include <memory>
 
-#include "app/features/free_tier/texts/free_fact_texts.h"
+#include "app/models/free_tier/free_fact_texts.h"
 #include "app/widgets/home/free/free_views.h"
 #include "app/widgets/korvel_palette.h"
 #include "platform/toolkit/l10n/message_args.h"
@@ -18,8 +18,8 @@
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/constrained_box.h"
-#include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/container.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
 #include "platform/toolkit/ui/widgets/navigation/dialog_route.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 #include "platform/toolkit/ui/widgets/scroll/single_child_scroll_view.h"

@@ -3,8 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/features/free_tier/cards/free_offer_cards.h"
-#include "app/features/free_tier/texts/free_fact_texts.h"
+#include "app/models/free_tier/free_fact_texts.h"
 #include "app/widgets/home/free/free_views.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/styled_text.h"
@@ -13,12 +12,12 @@
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/input/gesture_detector.h"
-#include "platform/toolkit/ui/widgets/layout/single_child/fitted_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/wrap.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/container.h"
+#include "platform/toolkit/ui/widgets/layout/single_child/fitted_box.h"
 #include "platform/toolkit/ui/widgets/semantics/semantics.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
 

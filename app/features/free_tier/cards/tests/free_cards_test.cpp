@@ -13,6 +13,7 @@
 #include "app/features/free_tier/cards/free_period_status_card.h"
 #include "app/features/free_tier/cards/free_problem_card.h"
 #include "app/features/free_tier/cards/free_unavailable_panel.h"
+#include "app/models/free_tier/free_fact_texts.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/home/free/free_offer_dialogs.h"
 #include "app/widgets/korvel_palette.h"

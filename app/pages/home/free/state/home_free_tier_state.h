@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "app/features/free_tier/free_upsell.h"
-#include "app/features/free_tier/free_vpn_capabilities.h"
 #include "app/models/active_service.h"
+#include "app/models/free_tier/free_upsell.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
 #include "app/pages/home/model/free_traffic_baseline.h"
 #include "app/services/checkout/purchase_entry.h"
 #include "app/services/checkout/trial_offer.h"

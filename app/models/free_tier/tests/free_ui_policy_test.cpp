@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/features/free_tier/free_upsell.h"
+#include "app/models/free_tier/free_upsell.h"
 #include "lib/json/json.h"
 
 namespace korvel::app {

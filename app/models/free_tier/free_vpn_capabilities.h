@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/features/free_tier/free_domestic_policy.h"
-#include "app/features/free_tier/free_upsell.h"
+#include "app/models/free_tier/free_domestic_policy.h"
+#include "app/models/free_tier/free_upsell.h"
 #include "lib/json/json.h"
 
 namespace korvel::app {

@@ -1,11 +1,11 @@
-#include "app/features/free_tier/free_vpn_location.h"
+#include "app/models/free_tier/free_vpn_location.h"
 
 #include <map>
 #include <regex>
 #include <string_view>
 
-#include "app/features/free_tier/free_domestic_policy.h"
-#include "app/features/free_tier/locations/free_city_table.h"
+#include "app/models/free_tier/free_city_table.h"
+#include "app/models/free_tier/free_domestic_policy.h"
 #include "lib/json/members.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/features/free_tier/free_vpn_capabilities.h"
-#include "app/features/free_tier/free_vpn_error.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
+#include "app/models/free_tier/free_vpn_error.h"
 #include "platform/toolkit/l10n/localizations.h"
 #include "platform/toolkit/l10n/translations.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/features/free_tier/free_vpn_capabilities.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
 #include "lib/json/json.h"
 #include "platform/toolkit/l10n/localizations.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/free_tier/free_vpn_location.h"
+#include "app/models/free_tier/free_vpn_location.h"
 
 namespace korvel::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/features/free_tier/locations/free_city_table.h"
+#include "app/models/free_tier/free_city_table.h"
 
 #include <array>
 

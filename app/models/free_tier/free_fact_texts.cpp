@@ -1,4 +1,4 @@
-#include "app/features/free_tier/texts/free_fact_texts.h"
+#include "app/models/free_tier/free_fact_texts.h"
 
 namespace korvel::app {
 
@@ -38,6 +38,10 @@ std::vector<std::string> freeFactChips(const toolkit::l10n::Localizations& texts
     chips.push_back(texts.tr("free_chip_period", {{"days", periodOf(limits)}}));
   }
   return chips;
+}
+
+std::string freeOfferSubtitle(const toolkit::l10n::Localizations& texts, const std::optional<FreeVpnLimits>& limits) {
+  return texts.tr("free_offer_subtitle", {{"clients", std::to_string(limits ? limits->maxClients : 0)}});
 }
 
 std::vector<FreeTariffRow> freeTariffRows(const toolkit::l10n::Localizations& texts,

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "app/features/free_tier/free_upsell.h"
+#include "app/models/free_tier/free_upsell.h"
 
 namespace korvel::app {
 namespace {

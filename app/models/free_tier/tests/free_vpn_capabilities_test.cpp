@@ -1,13 +1,12 @@
 // What the free tier grants an account, read from its capabilities reply: limits, readiness,
-// home-country policies, the countries offered, the backend's texts and the default exit.
+// home-country policies, the countries offered and the backend's texts.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/features/free_tier/free_exit_choice.h"
-#include "app/features/free_tier/free_vpn_capabilities.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
 
 namespace korvel::app {
 namespace {
@@ -217,31 +216,6 @@ TEST(FreeVpnCapabilitiesTest, MessageForAReasonAndLanguage) {
   EXPECT_EQ(read.messageFor("free_paused", "de"), std::nullopt) << "a blank text does not fall back";
   EXPECT_EQ(read.messageFor("free_busy", "en"), std::nullopt);
   EXPECT_EQ(caps(R"({"messages": {"free_paused": {"ru": "Пауза"}}})").messageFor("free_paused", "fr"), std::nullopt);
-}
-
-FreeVpnLocation place(std::int64_t id, const char* country) {
-  return FreeVpnLocation{.cityId = id, .label = "x", .countryCode = country, .available = true};
-}
-
-TEST(FreeExitChoiceTest, RecommendedThenTheCountryOrderThenTheFirst) {
-  const FreeVpnCapabilities recommends = caps(R"({"recommended_exit_city_id": 3, "recommended_single_city_id": 2})");
-  const std::vector<FreeVpnLocation> exits{place(1, "US"), place(2, "FR"), place(3, "SG"), place(4, "FI")};
-  struct Case {
-    const char* name;
-    std::optional<FreeVpnCapabilities> capabilities;
-    std::int64_t entry;
-    std::vector<FreeVpnLocation> exits;
-    std::int64_t chosen;
-  };
-  const Case cases[] = {
-      {"a single route takes the single recommendation", recommends, 0, exits, 2},
-      {"a pair takes the exit recommendation", recommends, 7, exits, 3},
-      {"no capabilities: the country order", std::nullopt, 7, exits, 4},
-      {"a recommendation not offered: the country order", caps(R"({"recommended_single_city_id": 9})"), 0, exits, 4},
-      {"nothing in the order: the first", caps(R"({"recommended_single_city_id": 9})"), 0,
-       {place(5, "BR"), place(6, "JP")}, 5},
-  };
-  for (const Case& c : cases) EXPECT_EQ(pickDefaultFreeExit(c.capabilities, c.entry, c.exits).cityId, c.chosen) << c.name;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the rows of the comparison of the free, shared and personal plans.
 //
 //   std::vector<std::string> chips = freeFactChips(texts, caps.limits);
+//   std::string subtitle = freeOfferSubtitle(texts, caps.limits);
 //   for (const FreeTariffRow& row : freeTariffRows(texts, caps.limits, "$3.99", std::nullopt)) ...
 
 #include <array>
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/free_tier/free_vpn_capabilities.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
 #include "platform/toolkit/l10n/localizations.h"
 
 namespace korvel::app {
@@ -25,6 +26,8 @@ std::string freeDevicesText(const toolkit::l10n::Localizations& texts, const std
 // or, once a paid purchase lifted the period, "free_chip_period_unlocked".
 std::vector<std::string> freeFactChips(const toolkit::l10n::Localizations& texts,
                                        const std::optional<FreeVpnLimits>& limits);
+// "free_offer_subtitle" with "clients" = the limits' client count (0 without limits).
+std::string freeOfferSubtitle(const toolkit::l10n::Localizations& texts, const std::optional<FreeVpnLimits>& limits);
 
 // The plans' column headings, shown untranslated.
 inline constexpr std::array<const char*, 3> kFreeTariffPlans{"FREE", "SHARED", "PERSONAL"};

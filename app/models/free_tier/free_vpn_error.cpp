@@ -1,4 +1,4 @@
-#include "app/features/free_tier/free_vpn_error.h"
+#include "app/models/free_tier/free_vpn_error.h"
 
 #include <array>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "app/features/free_tier/free_domestic_policy.h"
+#include "app/models/free_tier/free_domestic_policy.h"
 
 #include <algorithm>
 #include <regex>

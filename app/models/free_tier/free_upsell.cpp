@@ -1,9 +1,9 @@
-#include "app/features/free_tier/free_upsell.h"
+#include "app/models/free_tier/free_upsell.h"
 
 #include <cmath>
 #include <utility>
 
-#include "app/features/free_tier/free_domestic_policy.h"
+#include "app/models/free_tier/free_domestic_policy.h"
 #include "lib/json/members.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/trim.h"
