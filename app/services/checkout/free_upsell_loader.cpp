@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "app/features/free_tier/free_upsell_route.h"
-#include "app/features/free_tier/free_vpn_request.h"
 #include "app/services/api/my_api_account_client.h"
+#include "app/services/checkout/free_upsell_route.h"
+#include "app/services/free_tier/free_vpn_request.h"
 #include "platform/toolkit/async/timeout.h"
 
 namespace korvel::app {

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "app/features/free_tier/free_analytics.h"
 #include "app/features/referral_prompts/community/community_card_marks.h"
 #include "app/features/referral_prompts/community/community_links.h"
+#include "app/services/analytics/free_analytics.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/checkout/referral/referral_calls.h"

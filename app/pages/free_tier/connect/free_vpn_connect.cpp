@@ -5,15 +5,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/features/free_tier/free_analytics.h"
 #include "app/pages/free_tier/connect/free_vpn_notifications.h"
 #include "app/pages/free_tier/connect/free_vpn_upgrade.h"
 #include "app/pages/free_tier/load/free_vpn_load.h"
 #include "app/pages/free_tier/route/free_route.h"
+#include "app/pages/sign_in/login_page.h"
+#include "app/services/analytics/free_analytics.h"
+#include "app/services/api/my_api.h"
 #include "app/services/connection/free/free_pair_fallback.h"
 #include "app/services/connection/free/free_vpn_connection.h"
-#include "app/pages/sign_in/login_page.h"
-#include "app/services/api/my_api.h"
 #include "app/services/draxo/facts/draxo_attempt_facts.h"
 #include "app/services/preferences/preferences.h"
 #include "app/utils/navigation/my_navigator.h"

@@ -4,11 +4,11 @@
 #include <optional>
 #include <utility>
 
-#include "app/features/free_tier/free_analytics.h"
 #include "app/features/free_tier/offers/free_personal_offer.h"
 #include "app/pages/free_tier/load/free_vpn_load.h"
 #include "app/pages/free_tier/route/free_route.h"
 #include "app/pages/settings/change_location/change_location_page.h"
+#include "app/services/analytics/free_analytics.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "platform/toolkit/async/task.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"

@@ -3,12 +3,12 @@
 #include <regex>
 #include <utility>
 
-#include "app/features/free_tier/free_upsell_route.h"
-#include "app/features/free_tier/free_vpn_request.h"
 #include "app/pages/free_tier/route/free_route.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
+#include "app/services/checkout/free_upsell_route.h"
 #include "app/services/connection/free/free_vpn_connection.h"
+#include "app/services/free_tier/free_vpn_request.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/split_exits/local_split_storage.h"
 #include "app/services/split_intent/location_split_request.h"

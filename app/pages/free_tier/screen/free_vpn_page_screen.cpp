@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "app/features/free_tier/free_analytics.h"
 #include "app/pages/free_tier/free_vpn_page.h"
 #include "app/pages/free_tier/load/free_vpn_load.h"
 #include "app/pages/free_tier/state/free_vpn_page_state.h"
 #include "app/pages/free_tier/view/free_vpn_view.h"
+#include "app/services/analytics/free_analytics.h"
 #include "app/services/connection/connection_state.h"
 
 namespace korvel::app {

@@ -3,8 +3,8 @@
 #include <any>
 
 #include "app/features/free_tier/cards/free_problem_card.h"
-#include "app/features/free_tier/free_analytics.h"
 #include "app/pages/home/state/home_page_state.h"
+#include "app/services/analytics/free_analytics.h"
 #include "app/services/connection/free/free_vpn_connection.h"
 #include "app/widgets/korvel_palette.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"

@@ -2,10 +2,10 @@
 // free service and the free-tier cards under the services list.
 
 #include "app/features/free_tier/cards/free_offer_cards.h"
-#include "app/features/free_tier/free_analytics.h"
 #include "app/features/free_tier/free_offer_rules.h"
 #include "app/features/referral_prompts/community/free_community_card.h"
 #include "app/pages/home/state/home_page_state.h"
+#include "app/services/analytics/free_analytics.h"
 #include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/draxo/backend/split_exit_notice.h"

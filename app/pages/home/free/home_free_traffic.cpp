@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "app/features/free_tier/free_analytics.h"
 #include "app/pages/home/state/home_page_state.h"
+#include "app/services/analytics/free_analytics.h"
 #include "app/services/connection/my_vpn.h"
 
 namespace korvel::app {

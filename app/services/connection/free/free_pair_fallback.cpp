@@ -7,11 +7,11 @@
 #include <exception>
 #include <utility>
 
-#include "app/features/free_tier/free_analytics.h"
-#include "app/features/free_tier/free_vpn_request.h"
+#include "app/services/analytics/free_analytics.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/connection/free/free_vpn_connection.h"
+#include "app/services/free_tier/free_vpn_request.h"
 #include "app/services/preferences/preferences.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"

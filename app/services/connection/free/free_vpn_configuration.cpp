@@ -4,14 +4,14 @@
 
 #include <utility>
 
-#include "app/features/free_tier/free_vpn_request.h"
-#include "app/services/split_exits/local_split_storage.h"
 #include "app/services/api/my_api.h"
 #include "app/services/connection/free/free_vpn_connection.h"
 #include "app/services/connection/free/free_vpn_state.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/my_vpn_support.h"
+#include "app/services/free_tier/free_vpn_request.h"
 #include "app/services/preferences/preferences.h"
+#include "app/services/split_exits/local_split_storage.h"
 #include "platform/toolkit/async/task.h"
 
 namespace korvel::app {

@@ -8,16 +8,16 @@
 #include <exception>
 #include <utility>
 
-#include "app/features/free_tier/free_vpn_request.h"
-#include "app/services/split_exits/local_split_storage.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/connection/free/free_vpn_state.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/my_vpn_support.h"
 #include "app/services/draxo/identity/draxo_identity_store.h"
+#include "app/services/free_tier/free_vpn_request.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/services/split_exits/local_split_storage.h"
 #include "lib/json/writer.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/executor.h"

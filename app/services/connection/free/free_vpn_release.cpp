@@ -3,12 +3,12 @@
 
 #include <utility>
 
-#include "app/features/free_tier/free_vpn_request.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/connection/free/free_vpn_connection.h"
 #include "app/services/connection/free/free_vpn_state.h"
 #include "app/services/connection/my_vpn.h"
+#include "app/services/free_tier/free_vpn_request.h"
 #include "platform/toolkit/async/task.h"
 
 namespace korvel::app {

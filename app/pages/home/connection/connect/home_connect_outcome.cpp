@@ -2,13 +2,13 @@
 // error for a refusal (with the free tier's retry and problem sheet), the stuck connect of a
 // call that ran past its bound with the tunnel down, and the wait for a tunnel that started.
 
-#include "app/features/autofix/autofix_trigger.h"
-#include "app/features/free_tier/free_analytics.h"
-#include "app/services/connection/free/free_pair_fallback.h"
 #include "app/pages/home/state/home_page_state.h"
+#include "app/services/analytics/free_analytics.h"
+#include "app/services/autofix/autofix_trigger.h"
+#include "app/services/connection/connect_failure_text.h"
+#include "app/services/connection/free/free_pair_fallback.h"
 #include "app/services/connection/free/free_vpn_connection.h"
 #include "app/services/connection/my_vpn.h"
-#include "app/services/connection/connect_failure_text.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 
 namespace korvel::app {

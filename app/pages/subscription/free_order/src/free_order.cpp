@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "app/features/free_tier/free_analytics.h"
 #include "app/features/free_tier/free_exit_choice.h"
-#include "app/features/free_tier/free_vpn_request.h"
 #include "app/pages/subscription/checkout_view/checkout_form.h"
 #include "app/pages/subscription/free_order/free_pre_offer.h"
 #include "app/pages/subscription/free_order/tariff_switch.h"
 #include "app/pages/subscription/pricing/web_plans.h"
 #include "app/pages/subscription/promo/page_promo.h"
+#include "app/services/analytics/free_analytics.h"
 #include "app/services/api/my_api.h"
 #include "app/services/caches/active_services_cache.h"
 #include "app/services/connection/free/free_vpn_connection.h"
+#include "app/services/free_tier/free_vpn_request.h"
 #include "app/services/notifications/free_tier/free_notifications_enable.h"
 #include "app/services/notifications/scope/reminder_account.h"
 #include "app/services/notifications/settings/notification_settings_store.h"

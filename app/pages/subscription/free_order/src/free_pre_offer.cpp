@@ -5,9 +5,9 @@
 #include <optional>
 #include <utility>
 
-#include "app/features/free_tier/free_analytics.h"
 #include "app/pages/subscription/free_order/tariff_switch.h"
 #include "app/pages/subscription/slots/shared_seats.h"
+#include "app/services/analytics/free_analytics.h"
 #include "app/widgets/home/free/free_offer_dialogs.h"
 #include "platform/toolkit/ui/widgets/navigation/dialog_route.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/features/free_tier/free_analytics.h"
 #include "app/pages/subscription/free_order/free_order.h"
 #include "app/pages/subscription/pricing/checkout_country.h"
 #include "app/pages/subscription/pricing/trial_in_play.h"
@@ -11,6 +10,7 @@
 #include "app/pages/subscription/slots/quantity_rules.h"
 #include "app/pages/subscription/slots/shared_seats.h"
 #include "app/pages/subscription/trial/page_trial.h"
+#include "app/services/analytics/free_analytics.h"
 #include "app/services/analytics/trial_offer_analytics.h"
 #include "app/services/api/my_api.h"
 #include "app/services/links/referral_links.h"

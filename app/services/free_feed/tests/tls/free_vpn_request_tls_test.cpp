@@ -7,9 +7,9 @@
 #include <chrono>
 #include <string>
 
-#include "app/features/free_tier/free_vpn_request.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
+#include "app/services/free_tier/free_vpn_request.h"
 #include "app/utils/testing/access_token_of.h"
 #include "testing/backend/free_vpn_backend.h"
 

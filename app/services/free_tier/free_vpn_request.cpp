@@ -1,4 +1,4 @@
-#include "app/features/free_tier/free_vpn_request.h"
+#include "app/services/free_tier/free_vpn_request.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "app/features/free_tier/free_analytics.h"
+#include "app/services/analytics/free_analytics.h"
 
 // Lives apart from the free tier's models: the recorder's own folders build on the models, so
 // only this file, which nothing includes, may reach the recorder.

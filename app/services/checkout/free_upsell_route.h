@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "app/features/free_tier/free_upsell.h"
+#include "app/models/free_tier/free_upsell.h"
 #include "platform/toolkit/async/future.h"
 
 namespace korvel::app {

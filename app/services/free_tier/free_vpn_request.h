@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/features/free_tier/free_vpn_error.h"
+#include "app/models/free_tier/free_vpn_error.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/call_results/data_or_failure.h"
 #include "lib/json/json.h"

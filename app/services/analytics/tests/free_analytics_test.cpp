@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/features/free_tier/free_analytics.h"
+#include "app/services/analytics/free_analytics.h"
 #include "app/services/quality/tests/recorded_events.h"
 #include "app/utils/testing/app_loop_test.h"
 #include "app/utils/testing/test_sign_in.h"

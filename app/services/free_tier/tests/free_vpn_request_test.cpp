@@ -1,14 +1,14 @@
 // The free tier's requests: their headers, what a success is, how refusals read, and the
 // home-country policies of the capabilities.
 
-#include "app/features/free_tier/free_vpn_request.h"
+#include "app/services/free_tier/free_vpn_request.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/features/free_tier/free_vpn_capabilities.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
 #include "app/services/api/tests/account_test_world.h"
 #include "lib/json/reader.h"
 

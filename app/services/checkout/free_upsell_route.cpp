@@ -1,4 +1,4 @@
-#include "app/features/free_tier/free_upsell_route.h"
+#include "app/services/checkout/free_upsell_route.h"
 
 #include <utility>
 
