@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "app/services/checkout/free_activation_entry.h"
 #include "app/utils/testing/app_screenshots.h"
-#include "app/widgets/korvel_palette.h"
 #include "app/widgets/checkout/page_parts/crypto_how_to.h"
 #include "app/widgets/checkout/page_parts/crypto_only_note.h"
+#include "app/widgets/checkout/page_parts/free_activation_entry.h"
 #include "app/widgets/checkout/page_parts/nopay_checkout_action.h"
 #include "app/widgets/checkout/page_parts/premium_benefit.h"
 #include "app/widgets/checkout/page_parts/purchase_mode_toggle.h"
 #include "app/widgets/checkout/page_parts/purchase_route_banner.h"
+#include "app/widgets/korvel_palette.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/toggles.h"
 #include "platform/toolkit/ui/testing/finder.h"

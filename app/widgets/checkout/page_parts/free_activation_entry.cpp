@@ -1,4 +1,4 @@
-#include "app/services/checkout/free_activation_entry.h"
+#include "app/widgets/checkout/page_parts/free_activation_entry.h"
 
 #include <string>
 

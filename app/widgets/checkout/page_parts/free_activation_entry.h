@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/features/free_tier/free_vpn_capabilities.h"
+#include "app/models/free_tier/free_vpn_capabilities.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {
