@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/pages/subscription/frame/catalog_price.h"
+#include "app/models/catalog_price.h"
 
 namespace korvel::app {
 

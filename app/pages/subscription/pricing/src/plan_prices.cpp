@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/pages/subscription/frame/catalog_price.h"
+#include "app/models/catalog_price.h"
 #include "app/pages/subscription/pricing/web_plans.h"
 #include "app/pages/subscription/slots/quantity_rules.h"
 #include "app/pages/subscription/state/subscription_page_state.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "app/pages/subscription/frame/catalog_price.h"
+#include "app/models/catalog_price.h"
 #include "app/pages/subscription/frame/page_frame_parts.h"
 #include "app/pages/subscription/frame/page_notices.h"
 #include "app/pages/subscription/pricing/plan_prices.h"

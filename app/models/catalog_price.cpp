@@ -1,4 +1,4 @@
-#include "app/pages/subscription/frame/catalog_price.h"
+#include "app/models/catalog_price.h"
 
 #include <cmath>
 #include <cstdio>

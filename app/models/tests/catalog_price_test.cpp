@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/pages/subscription/frame/catalog_price.h"
+#include "app/models/catalog_price.h"
 
 namespace korvel::app {
 namespace {
