@@ -1,4 +1,4 @@
-#include "app/widgets/checkout/quantity/one_time_slot_locations.h"
+#include "app/pages/subscription/quantity/one_time_slot_locations.h"
 
 #include <any>
 #include <utility>

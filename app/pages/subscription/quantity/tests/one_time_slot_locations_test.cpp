@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/pages/subscription/quantity/one_time_slot_locations.h"
 #include "app/utils/testing/app_screenshots.h"
-#include "app/widgets/checkout/quantity/one_time_slot_locations.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/widgets/builders/builder.h"
