@@ -2,6 +2,7 @@
 // the header chip, the capsule, the title block and the arc status.
 
 #include "app/pages/home/state/home_page_state.h"
+#include "app/pages/home/view/home_top_bar.h"
 #include "platform/toolkit/ui/widgets/builders/keyed_subtree.h"
 #include "app/widgets/home/status/connect_status_label.h"
 #include "app/widgets/home/status/primary_app_bar.h"

@@ -4,6 +4,7 @@
 // Drawn through the program's fonts and shipped texts, and taken as screenshots of the home
 // bar in English and Arabic.
 
+#include "app/pages/home/view/home_top_bar.h"
 #include "app/widgets/announcement_bell/announcement_bell.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/features/assistant/voice/trigger/zel_trigger.h"
+#include "app/pages/home/view/home_top_bar.h"
 #include "app/widgets/home/animation/art_loop.h"
 #include "app/widgets/home/ring_art/arc_painter.h"
 #include "app/widgets/home/status/dashed_border.h"
