@@ -4,10 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/features/assistant/zel_controller.h"
-#include "app/services/draxo/failure/draxo_diagnostics.h"
 #include "app/services/draxo/options/draxo_canary.h"
-#include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/buttons.h"
 #include "app/widgets/korvel_palette.h"
@@ -18,7 +15,6 @@
 #include "platform/toolkit/ui/material/icon.h"
 #include "platform/toolkit/ui/material/surfaces/surfaces.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
-#include "platform/toolkit/ui/widgets/ambient/media_query.h"
 #include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 #include "platform/toolkit/ui/widgets/builders/keyed_subtree.h"
 #include "platform/toolkit/ui/widgets/framework/element.h"
@@ -27,10 +23,8 @@
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/wrap.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/align.h"
-#include "platform/toolkit/ui/widgets/layout/single_child/constrained_box.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/container.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
-#include "platform/toolkit/ui/widgets/navigation/bottom_sheet.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 #include "platform/toolkit/ui/widgets/overlay/snack_bar.h"
 #include "platform/toolkit/ui/widgets/scroll/single_child_scroll_view.h"
@@ -413,73 +407,6 @@ class DraxoDiagnosticsSheetState final : public ui::State<DraxoDiagnosticsSheet>
   toolkit::async::Timer _copiedTimer;
 };
 
-// The journal through the runner's Draxo channel; none without a configured engine.
-Task<std::vector<std::string>> journalLines() {
-  toolkit::channels::BinaryMessenger* messenger = DraxoVPNProtocol::configuration().messenger;
-  if (messenger == nullptr) co_return std::vector<std::string>{};
-  Future<std::vector<std::string>> reading = DraxoDiagnostics::lines(DraxoVPNProtocol::kChannel, *messenger);
-  std::vector<std::string> lines = co_await reading;
-  co_return lines;
-}
-
-Future<void> clearJournal() {
-  toolkit::channels::BinaryMessenger* messenger = DraxoVPNProtocol::configuration().messenger;
-  if (messenger == nullptr) return toolkit::async::makeReadyFuture();
-  return DraxoDiagnostics::clear(DraxoVPNProtocol::kChannel, *messenger);
-}
-
-Task<> showTask(std::weak_ptr<ui::Element> page) {
-  Future<std::vector<std::string>> reading = journalLines().future();
-  std::vector<std::string> lines;
-  try {
-    lines = co_await reading;
-  } catch (...) {
-    lines.clear();
-  }
-  // Whether the engine runs a tunnel now: the journal alone cannot tell a live session from
-  // the last one.
-  Future<ConnectionStatus> readingStatus = std::make_shared<DraxoVPNProtocol>()->status();
-  ConnectionStatus status = ConnectionStatus::unknown;
-  try {
-    status = co_await readingStatus;
-  } catch (...) {
-    status = ConnectionStatus::unknown;
-  }
-  Future<std::string> readingMode = DraxoCanary::diagnosticMode();
-  std::string mode = "auto";
-  try {
-    mode = co_await readingMode;
-  } catch (...) {
-    mode = "auto";
-  }
-  const std::shared_ptr<ui::Element> shown = page.lock();
-  if (!shown || !shown->mounted()) co_return;
-  const double maxHeight = ui::MediaQuery::sizeOf(*shown).height * DraxoDiagnosticsSheet::kMaxHeightFraction;
-  Future<std::any> closed = ui::showModalBottomSheet(
-      *shown, {.builder = [lines = std::move(lines), mode = std::move(mode), status, maxHeight](ui::BuildContext& sheet) -> ui::WidgetPtr {
-                 const double bottom = ui::MediaQuery::paddingOf(sheet).bottom + 12;
-                 return ui::Padding::create({
-                     .padding = ui::EdgeInsetsGeometry(ui::EdgeInsets::fromLTRB(12, 0, 12, bottom)),
-                     .child = ui::ConstrainedBox::create({
-                         .constraints = ui::BoxConstraints{.maxHeight = maxHeight},
-                         .child = DraxoDiagnosticsSheet::create({
-                             .lines = lines,
-                             .mode = mode,
-                             .status = status,
-                             .setMode = [](std::string picked) { return DraxoCanary::setDiagnosticMode(std::move(picked)); },
-                             .clear = [] { return clearJournal(); },
-                             .openWithDraft = [](std::string draft) { ZelController::instance().openWithDraft(std::move(draft)); },
-                         }),
-                     }),
-                 });
-               },
-               .isScrollControlled = true,
-               .maxWidth = DraxoDiagnosticsSheet::kMaxWidth,
-               .backgroundColor = ui::Color(0x00000000),
-               .topCornerRadius = 0});
-  co_await closed;
-}
-
 }  // namespace
 
 std::string draxoDiagnosticsZelDraft(const std::vector<std::string>& lines, const std::string& intro) {
@@ -496,12 +423,6 @@ std::string draxoDiagnosticsZelDraft(const std::vector<std::string>& lines, cons
 
 std::shared_ptr<ui::StateBase> DraxoDiagnosticsSheet::createState() const {
   return std::make_shared<DraxoDiagnosticsSheetState>();
-}
-
-Future<void> showDraxoDiagnosticsSheet(ui::BuildContext& page) {
-  auto* element = dynamic_cast<ui::Element*>(&page);
-  if (element == nullptr) return toolkit::async::makeReadyFuture();
-  return showTask(element->weak_from_this()).future();
 }
 
 }  // namespace korvel::app

@@ -5,11 +5,9 @@
 // the diagnostic mode for later Draxo starts, and copy, clear and "send to the assistant"
 // actions.
 //
-//   toolkit::async::Future<void> closed = showDraxoDiagnosticsSheet(context());
-//
-// showDraxoDiagnosticsSheet reads the journal and the engine's state from the runner and the
-// stored mode, then shows DraxoDiagnosticsSheet with the production operations (DraxoCanary::setDiagnosticMode, the
-// runner's journal clear, the assistant's ZelController::openWithDraft). Picking a mode
+// The sheet draws what it is given and runs its operations through the callbacks it is
+// given; the settings page's opener (showDraxoDiagnosticsSheet) reads the journal, the
+// engine's state and the stored mode and hands in the production operations. Picking a mode
 // changes no running tunnel: the next Draxo start reads it.
 //
 // Control keys: "draxo-diagnostics-sheet", "draxo-diagnostics-close", "draxo-mode-auto",
@@ -66,9 +64,5 @@ class DraxoDiagnosticsSheet final
   using PropsWidget::PropsWidget;
   std::shared_ptr<toolkit::ui::StateBase> createState() const override;
 };
-
-// Opens the sheet over `page`; completes when it is closed (at once when the page closed
-// while the journal was being read).
-toolkit::async::Future<void> showDraxoDiagnosticsSheet(toolkit::ui::BuildContext& page);
 
 }  // namespace korvel::app

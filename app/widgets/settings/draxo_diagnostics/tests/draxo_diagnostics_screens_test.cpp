@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/services/draxo/options/draxo_start_options.h"
+#include "app/pages/settings_page/openers/draxo_diagnostics_opener.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/settings/draxo_diagnostics/draxo_diagnostics_sheet.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/features/assistant/zel_controller.h"
+#include "app/pages/settings_page/openers/draxo_diagnostics_opener.h"
 #include "app/services/draxo/options/draxo_diagnostic_settings.h"
 #include "app/services/draxo/options/draxo_start_options.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
