@@ -10,6 +10,7 @@
 #include "app/features/nopay/auth/nopay_auth_headers_interceptor.h"
 #include "app/features/nopay/doors/door/nopay_door_settings.h"
 #include "app/features/nopay/end_tap/nopay_end_tap.h"
+#include "app/localization/app_texts.h"
 #include "app/pages/settings/server_settings/server_settings_page.h"
 #include "app/pages/settings/blocked_sites/open_location_split_editor.h"
 #include "app/services/split_blocked_sites/split_blocked_sites.h"
@@ -29,6 +30,7 @@
 #include "app/services/account/login_approval_pending.h"
 #include "app/services/call_results/handled_failure_record.h"
 #include "app/services/pending_actions/change_ip_action.h"
+#include "app/services/pending_actions/change_ip_link_action.h"
 #include "app/main/service_renewal_screen.h"
 #include "app/main/update_settings.h"
 #include "app/services/quality/connection_check/connection_check.h"
@@ -63,6 +65,7 @@
 #include "app/services/update/check/update_endpoints.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"
+#include "app/widgets/dialogs/change_ip_service_choice.h"
 #include "app/widgets/notice_shown_sink.h"
 #include "app/widgets/ui_diagnostics.h"
 #include "platform/toolkit/async/task.h"
@@ -186,10 +189,10 @@ void wireAccount(const ServiceWiring& w) {
   ClientIdentity::setPackageInfoSource([package = w.package] { return toolkit::async::makeReadyFuture(package); });
   if (w.texts) {
     auto texts = w.texts;
-    MyAPI::hooks().translate = [texts](std::string_view key) {
+    setAppTexts([texts](std::string_view key) {
       const std::shared_ptr<const toolkit::l10n::Localizations> current = texts();
       return current ? current->tr(key) : std::string(key);
-    };
+    });
     MyAPI::hooks().languageCode = [texts] {
       const std::shared_ptr<const toolkit::l10n::Localizations> current = texts();
       return current ? current->languageCode() : std::string();
@@ -278,6 +281,7 @@ void wireStores(const ServiceWiring& w) {
   NopayEndTap::setRootNavigator([] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); });
   ChangeIpAction::setScreen({.rootNavigator = [] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); },
                              .openServerSettings = &ServerSettingsPage::openInChangeIpMode});
+  changeIpPickService = &askChangeIpService;
   ServiceRenewalAction::setScreen(serviceRenewalScreen());
   CorporateActivityNotice::setRootNavigator(
       [] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); });

@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "app/services/api/my_api.h"
+#include "app/localization/app_texts.h"
 #include "lib/json/value_text.h"
 #include "lib/text/ascii_case.h"
 #include "lib/text/number_text.h"
@@ -405,7 +405,7 @@ std::optional<VpnCity> VpnCountry::defaultCity() const {
 
 std::string VpnCountry::displayName(std::string_view language) const {
   if (std::optional<std::string> name = localizedCatalogName(languageNames(names), language, flag)) return *name;
-  return MyAPI::tr("no_name");
+  return appText("no_name");
 }
 
 bool VpnCountry::isRussia() const { return text::unicodeTrimmedAsciiLower(flag) == "ru"; }

@@ -19,6 +19,7 @@
 #include "app/features/nopay/doors/door/nopay_door_settings.h"
 #include "app/features/nopay/root/nopay_runtime.h"
 #include "app/features/nopay/tray/nopay_tray_lines.h"
+#include "app/localization/app_texts.h"
 #include "app/main/app_run.h"
 #include "app/main/app_support_folder.h"
 #include "app/main/backend_address.h"
@@ -27,6 +28,7 @@
 #include "app/main/push_open_wiring.h"
 #include "app/main/package_info.h"
 #include "app/main/service_wiring.h"
+#include "app/main/tray_wiring.h"
 #include "app/main/app_first_screen.h"
 #include "app/pages/checkout_actions/notification_with_checkout.h"
 #include "app/pages/purchase_entry/purchase_entry_flow.h"
@@ -49,8 +51,10 @@
 #include "app/services/split_blocked_sites/split_blocked_sites.h"
 #include "app/services/local_stores/local_store_context.h"
 #include "app/services/token_refresh/token_refresh.h"
+#include "app/services/pending_actions/change_ip_link_action.h"
 #include "app/services/tray/desktop_tray_services.h"
 #include "app/widgets/auth/approval_screen_links.h"
+#include "app/widgets/dialogs/change_ip_service_choice.h"
 #include "app/services/api_base/api_bases.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/connection/hold/reconnect_hold.h"
@@ -269,6 +273,10 @@ TEST_F(ProductionWiringTest, EveryRootServiceIsSet) {
   EXPECT_EQ(*purchaseEntryOpener().target<EntryOpener>(), &openPurchaseEntryFlow);
   ASSERT_TRUE(checkoutNotificationPresenter().target<NoticePresenter>());
   EXPECT_EQ(*checkoutNotificationPresenter().target<NoticePresenter>(), &presentNotificationWithCheckout);
+  // A change-IP link for one of several services asks through the app's service choice.
+  using ServiceChoice = decltype(&askChangeIpService);
+  ASSERT_TRUE(changeIpPickService.target<ServiceChoice>());
+  EXPECT_EQ(*changeIpPickService.target<ServiceChoice>(), &askChangeIpService);
 }
 
 TEST_F(ProductionWiringTest, TheApiClientTheTokenRefreshAndTheDiagnosticsHaveTheirHooks) {
@@ -278,12 +286,14 @@ TEST_F(ProductionWiringTest, TheApiClientTheTokenRefreshAndTheDiagnosticsHaveThe
                 KORVEL_HOOK(api, inReconnectHoldOwnerZone), KORVEL_HOOK(api, refreshInFlight),
                 KORVEL_HOOK(api, awaitInFlightRefresh), KORVEL_HOOK(api, requestStarted),
                 KORVEL_HOOK(api, requestFinished), KORVEL_HOOK(api, deferAuthRetry), KORVEL_HOOK(api, attemptFailed),
-                KORVEL_HOOK(api, observeHttpDate), KORVEL_HOOK(api, translate),
-                KORVEL_HOOK(api, languageCode), KORVEL_HOOK(api, deviceIdForLoginApproval),
+                KORVEL_HOOK(api, observeHttpDate), KORVEL_HOOK(api, languageCode),
+                KORVEL_HOOK(api, deviceIdForLoginApproval),
                 KORVEL_HOOK(api, session), KORVEL_HOOK(api, moveRefreshInFlight), KORVEL_HOOK(api, afterSignOut),
                 KORVEL_HOOK(api, afterSignIn), KORVEL_HOOK(api, testDriveHeaders),
                 KORVEL_HOOK(api, forgetDraxoIdentity), KORVEL_HOOK(api, handOverDiagnostics)});
   EXPECT_NE(dynamic_cast<NopayAuthHeadersInterceptor*>(api.testDriveHeaders.get()), nullptr);
+  // Texts below the screens (models, services) read the app's lookup.
+  expectAllSet("app texts", {Hook{"setAppTexts", appTextsSet()}});
   const MyApiAccountClient& account = MyApiAccountClient::instance();
   expectAllSet("MyApiAccountClient", {KORVEL_HOOK(account, refreshHook), KORVEL_HOOK(account, alreadyRotatedHook)});
 
@@ -307,7 +317,7 @@ TEST_F(ProductionWiringTest, TheApiClientTheTokenRefreshAndTheDiagnosticsHaveThe
   expectAllSet("LocalStoreContext", {KORVEL_HOOK(stores, clock), KORVEL_HOOK(stores, localUtcOffset),
                                      KORVEL_HOOK(stores, accountKey), KORVEL_HOOK(stores, accountRevision)});
 
-  const DesktopTrayServices tray = DesktopTrayServices::defaults();
+  const DesktopTrayServices tray = wiredTrayServices();
   expectAllSet("DesktopTrayServices",
                {KORVEL_HOOK(tray, status), KORVEL_HOOK(tray, killSwitchBlocked), KORVEL_HOOK(tray, selectedProtocolName),
                 KORVEL_HOOK(tray, desiredTunnel), KORVEL_HOOK(tray, notificationSettings),
@@ -316,6 +326,14 @@ TEST_F(ProductionWiringTest, TheApiClientTheTokenRefreshAndTheDiagnosticsHaveThe
                 KORVEL_HOOK(tray, recordAction), KORVEL_HOOK(tray, autostartEnabled),
                 KORVEL_HOOK(tray, applyAutostart), KORVEL_HOOK(tray, handOverDiagnostics),
                 KORVEL_HOOK(tray, flushPreferences), KORVEL_HOOK(tray, askQuit), KORVEL_HOOK(tray, nopayLines)});
+  // The quit is asked through the app's confirm dialog and the test drive's lines come from
+  // the source its home hooks attach.
+  using AskQuit = decltype(&askTrayQuit);
+  ASSERT_TRUE(tray.askQuit.target<AskQuit>());
+  EXPECT_EQ(*tray.askQuit.target<AskQuit>(), &askTrayQuit);
+  using LinesSource = decltype(&NopayTraySource::current);
+  ASSERT_TRUE(tray.nopayLines.target<LinesSource>());
+  EXPECT_EQ(*tray.nopayLines.target<LinesSource>(), &NopayTraySource::current);
 }
 
 TEST_F(ProductionWiringTest, EveryNotificationTapHookIsSet) {

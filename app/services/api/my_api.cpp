@@ -169,6 +169,8 @@ void MyAPI::reset() {
   s.options.reset();
   s.speedClock.reset();
   s.hooks = MyApiHooks{};
+  // The texts lookup lives beside the table, not in it.
+  s.hooks.translate = nullptr;
   s.revision = std::make_unique<AccountRevision>();
   s.generation = AuthenticationGeneration{};
   accessToken.reset();

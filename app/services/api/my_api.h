@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/localization/app_texts.h"
 #include "app/services/api/account_session.h"
 #include "app/services/api/device_link_start.h"
 #include "app/services/call_results/account_revision.h"
@@ -77,8 +78,9 @@ struct MyApiHooks {
   // The "Date" and "Age" headers of an answer.
   std::function<void(const std::string& date, const std::optional<std::string>& age)> observeHttpDate;
 
-  // Translation of a key into the user's language; unset: the key itself.
-  std::function<std::string(std::string_view key)> translate;
+  // Translation of a key into the user's language; unset: the key itself. It stands for the
+  // app's texts lookup (setAppTexts), which MyAPI::tr reads.
+  AppTextsHook translate;
   // The code of the app's language ("de"), sent as "Accept-Language"; unset: "en".
   std::function<std::string()> languageCode;
   // The analytics device id for login approval.

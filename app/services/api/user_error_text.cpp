@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/localization/app_texts.h"
 #include "app/services/api/my_api.h"
 #include "lib/json/reader.h"
 #include "lib/text/ascii_case.h"
@@ -57,10 +58,7 @@ std::string unreachableKey(const http::HttpException& error) {
 
 }  // namespace
 
-std::string MyAPI::tr(std::string_view key) {
-  const auto& translate = hooks().translate;
-  return translate ? translate(key) : std::string(key);
-}
+std::string MyAPI::tr(std::string_view key) { return appText(key); }
 
 std::string MyAPI::languageCode() {
   const auto& code = hooks().languageCode;
