@@ -14,6 +14,7 @@
 #include "app/main/root/my_app_services.h"
 #include "app/main/gate/network_reset.h"
 #include "app/main/service_wiring.h"
+#include "app/main/tray_wiring.h"
 #include "app/services/caches/cache_sealer.h"
 #include "app/services/links/share_links.h"
 #include "app/services/quality/diagnostics/client_diagnostics.h"
@@ -175,7 +176,8 @@ StartupSteps AppRun::steps() {
     // The runner has registered its plugins by now (it does so after the entry began).
     DesktopTray::configure({.tray = context->plugins().get<plugins::TrayIcon>(),
                             .windows = context->plugins().get<plugins::WindowManager>(),
-                            .assetsPath = context->assetsPath().string()});
+                            .assetsPath = context->assetsPath().string(),
+                            .services = wiredTrayServices()});
     // The gate starts the start-up steps itself once it is shown.
     context->binding().attachRootWidget(LocalizationRoot::create(
         {.controller = _localization.get(), .child = appFirstScreen(_main, rootServices(), [this] {

@@ -516,7 +516,8 @@ Task<> DesktopTray::buildMenuTask(Self self) {
   }
   self->_buildingMenu = true;
   try {
-    const std::optional<NopayTrayLines> nopay = self->_services.nopayLines();
+    const std::optional<NopayTrayLines> nopay =
+        self->_services.nopayLines ? self->_services.nopayLines() : std::nullopt;
     const std::string statusLabel =
         nopay && nopay->statusLabel ? *nopay->statusLabel : self->statusLabelOf(self->_state);
     const std::string location = nopay ? nopay->location : self->_locationLine;
@@ -643,9 +644,10 @@ Task<> DesktopTray::quitTask(Self self) {
   try {
     if (self->_state != "disconnected") {
       co_await showTask(self);
-      // Asked after the window is up: a context that went meanwhile is not used.
+      // Asked after the window is up: a context that went meanwhile is not used; without a
+      // dialog to ask through the app stays.
       toolkit::ui::BuildContext* context = self->_contextSource ? self->_contextSource() : nullptr;
-      if (context == nullptr || !context->mounted()) {
+      if (context == nullptr || !context->mounted() || !self->_services.askQuit) {
         self->_quitting = false;
         co_return;
       }

@@ -12,16 +12,13 @@
 #include "app/services/update/update_check.h"
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/services/protocols/vpn_protocol_type.h"
-#include "app/widgets/dialogs.h"
 #include "platform/toolkit/async/task.h"
-#include "platform/toolkit/ui/foundation/key.h"
 
 namespace korvel::app {
 
 using toolkit::async::Future;
 using toolkit::async::Task;
 using toolkit::async::makeReadyFuture;
-namespace ui = toolkit::ui;
 
 namespace {
 
@@ -33,17 +30,6 @@ Task<> forgetThenDisconnect() {
 }  // namespace
 
 Future<void> DesktopTrayServices::defaultQuitDisconnect() { return forgetThenDisconnect(); }
-
-Future<std::optional<bool>> DesktopTrayServices::defaultAskQuit(ui::BuildContext& context, TrayQuitDialog dialog) {
-  // Confirm disconnects and quits (true); the other button keeps the app in the tray (false).
-  return showAppConfirmDialog(context, {.title = std::move(dialog.title),
-                                        .message = std::move(dialog.body),
-                                        .confirmText = std::move(dialog.quitLabel),
-                                        .confirmKey = ui::ValueKey<std::string>::make("tray-disconnect-quit"),
-                                        .cancelText = dialog.keepLabel,
-                                        .danger = true,
-                                        .showCancel = dialog.keepLabel.has_value()});
-}
 
 DesktopTrayServices DesktopTrayServices::defaults() { return withDefaults({}); }
 
@@ -88,8 +74,6 @@ DesktopTrayServices DesktopTrayServices::withDefaults(DesktopTrayServices s) {
   }
   if (!s.handOverDiagnostics) s.handOverDiagnostics = [] { return ClientDiagnostics::handOverBeforeExit(); };
   if (!s.flushPreferences) s.flushPreferences = [] { return AtomicPrefsStore::flushInstalled(); };
-  if (!s.askQuit) s.askQuit = &DesktopTrayServices::defaultAskQuit;
-  if (!s.nopayLines) s.nopayLines = [] { return NopayTraySource::current(); };
   return s;
 }
 

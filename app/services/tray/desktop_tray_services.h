@@ -3,7 +3,9 @@
 // DesktopTrayServices: what the tray asks of the rest of the app, one replaceable step each.
 // The defaults reach the app's own services (MyVPN, VpnDesiredState, ClientDiagnostics,
 // AtomicPrefsStore, DesktopAutostart, NotificationSettingsStore, LocalNotifier, the inbox's
-// unread count, UpdateCheck and AppUpdater, AppActionEvents). Tests replace any of them.
+// unread count, UpdateCheck and AppUpdater, AppActionEvents). The quit dialog and the test
+// drive's lines have no default here: the app's wiring hands them in. Tests replace any of
+// them.
 
 #include <chrono>
 #include <functional>
@@ -12,9 +14,9 @@
 #include <optional>
 #include <string>
 
-#include "app/features/nopay/tray/nopay_tray_lines.h"
 #include "app/services/protocols/connection_status.h"
 #include "app/services/notifications/settings/notification_settings.h"
+#include "app/services/tray/tray_test_drive_lines.h"
 #include "platform/toolkit/async/change_notifier.h"
 #include "platform/toolkit/async/future.h"
 
@@ -70,14 +72,15 @@ struct DesktopTrayServices {
   std::function<toolkit::async::Future<void>()> handOverDiagnostics;
   std::function<toolkit::async::Future<void>()> flushPreferences;
 
-  // The quit dialog over the home screen's context.
+  // The quit dialog over the home screen's context; unset: the quit is not asked (the app
+  // stays).
   std::function<toolkit::async::Future<std::optional<bool>>(toolkit::ui::BuildContext& context, TrayQuitDialog dialog)>
       askQuit;
 
-  // The test drive's tray lines, when its home hooks offer them.
+  // The test drive's tray lines, when its home hooks offer them; unset: the tray's own.
   std::function<std::optional<NopayTrayLines>()> nopayLines;
 
-  // Every step the app has: the defaults described above.
+  // Every step the services give: the defaults described above.
   static DesktopTrayServices defaults();
   // Fills the empty steps of `services` with the defaults.
   static DesktopTrayServices withDefaults(DesktopTrayServices services);
@@ -85,9 +88,6 @@ struct DesktopTrayServices {
   // Before quitting: forgets the desired tunnel with the reason "tray_quit", then stops the
   // tunnel with the user as the source.
   static toolkit::async::Future<void> defaultQuitDisconnect();
-  // The quit dialog over `context`: the app's confirm dialog.
-  static toolkit::async::Future<std::optional<bool>> defaultAskQuit(toolkit::ui::BuildContext& context,
-                                                                   TrayQuitDialog dialog);
 };
 
 }  // namespace korvel::app
