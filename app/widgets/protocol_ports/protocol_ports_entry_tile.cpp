@@ -4,12 +4,12 @@
 #include <optional>
 #include <utility>
 
-#include "app/pages/settings/protocol_ports/views/port_text_style.h"
-#include "app/pages/settings/protocol_ports/views/port_tones.h"
+#include "app/widgets/protocol_ports/style/port_text_style.h"
 #include "app/utils/navigation/app_routes.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/protocol_ports/protocol_ports_route.h"
+#include "app/widgets/protocol_ports/style/port_tones.h"
 #include "app/widgets/tv/tv_focus_ring.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/widgets/ambient/directionality.h"

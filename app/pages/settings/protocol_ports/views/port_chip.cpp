@@ -1,6 +1,6 @@
 #include "app/pages/settings/protocol_ports/views/port_chip.h"
 
-#include "app/pages/settings/protocol_ports/views/port_text_style.h"
+#include "app/widgets/protocol_ports/style/port_text_style.h"
 #include "app/widgets/tv/tv_focus_ring.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/widgets/text/text.h"

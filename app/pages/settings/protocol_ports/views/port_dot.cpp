@@ -1,6 +1,6 @@
 #include "app/pages/settings/protocol_ports/views/port_dot.h"
 
-#include "app/pages/settings/protocol_ports/views/port_tones.h"
+#include "app/widgets/protocol_ports/style/port_tones.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/container.h"
 
 namespace korvel::app {

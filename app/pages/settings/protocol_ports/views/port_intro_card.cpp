@@ -1,9 +1,9 @@
 #include "app/pages/settings/protocol_ports/views/port_intro_card.h"
 
 #include "app/pages/settings/protocol_ports/views/port_card.h"
-#include "app/pages/settings/protocol_ports/views/port_text_style.h"
-#include "app/pages/settings/protocol_ports/views/port_tones.h"
+#include "app/widgets/protocol_ports/style/port_text_style.h"
 #include "app/widgets/app_icons.h"
+#include "app/widgets/protocol_ports/style/port_tones.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"

@@ -1,7 +1,7 @@
 #include "app/pages/settings/protocol_ports/views/port_notice.h"
 
-#include "app/pages/settings/protocol_ports/views/port_text_style.h"
 #include "app/widgets/notice_impression.h"
+#include "app/widgets/protocol_ports/style/port_text_style.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"

@@ -1,7 +1,7 @@
 #include "app/pages/settings/protocol_ports/views/port_outline_button.h"
 
-#include "app/pages/settings/protocol_ports/views/port_text_style.h"
-#include "app/pages/settings/protocol_ports/views/port_tones.h"
+#include "app/widgets/protocol_ports/style/port_text_style.h"
+#include "app/widgets/protocol_ports/style/port_tones.h"
 #include "app/widgets/tv/tv_focus_ring.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"

@@ -4,7 +4,7 @@
 
 #include "app/pages/settings/protocol_ports/views/port_dot.h"
 #include "app/pages/settings/protocol_ports/views/port_primary_button.h"
-#include "app/pages/settings/protocol_ports/views/port_text_style.h"
+#include "app/widgets/protocol_ports/style/port_text_style.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"

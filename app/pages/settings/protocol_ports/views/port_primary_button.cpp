@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "app/pages/settings/protocol_ports/views/port_text_style.h"
+#include "app/widgets/protocol_ports/style/port_text_style.h"
 #include "app/widgets/tv/tv_focus_ring.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/progress_indicator.h"

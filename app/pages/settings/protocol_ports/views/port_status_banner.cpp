@@ -1,8 +1,8 @@
 #include "app/pages/settings/protocol_ports/views/port_status_banner.h"
 
-#include "app/pages/settings/protocol_ports/views/port_text_style.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/notice_impression.h"
+#include "app/widgets/protocol_ports/style/port_text_style.h"
 #include "platform/toolkit/ui/material/progress_indicator.h"
 #include "platform/toolkit/ui/widgets/effects/clips.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app/pages/settings/protocol_ports/views/port_tones.h"
+#include "app/widgets/protocol_ports/style/port_tones.h"
 #include "platform/toolkit/l10n/localizations.h"
 #include "platform/toolkit/ui/material/icon.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"

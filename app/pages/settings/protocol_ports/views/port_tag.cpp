@@ -1,6 +1,6 @@
 #include "app/pages/settings/protocol_ports/views/port_tag.h"
 
-#include "app/pages/settings/protocol_ports/views/port_text_style.h"
+#include "app/widgets/protocol_ports/style/port_text_style.h"
 #include "platform/toolkit/ui/material/progress_indicator.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/pages/settings/protocol_ports/views/port_text_style.h"
+#include "app/widgets/protocol_ports/style/port_text_style.h"
 #include "platform/toolkit/ui/painting/gradient.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/container.h"
 #include "platform/toolkit/ui/widgets/text/text.h"

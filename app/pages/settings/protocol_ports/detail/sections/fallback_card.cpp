@@ -2,8 +2,8 @@
 
 #include "app/pages/settings/protocol_ports/views/port_card.h"
 #include "app/pages/settings/protocol_ports/views/port_pill.h"
-#include "app/pages/settings/protocol_ports/views/port_text_style.h"
 #include "app/widgets/app_icons.h"
+#include "app/widgets/protocol_ports/style/port_text_style.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/wrap.h"

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "app/pages/settings/protocol_ports/views/port_text_style.h"
-#include "app/pages/settings/protocol_ports/views/port_tones.h"
+#include "app/widgets/protocol_ports/style/port_text_style.h"
+#include "app/widgets/protocol_ports/style/port_tones.h"
 #include "platform/toolkit/ui/widgets/builders/keyed_subtree.h"
 #include "platform/toolkit/ui/widgets/input/gesture_detector.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"

@@ -5,10 +5,10 @@
 
 #include "app/pages/settings/protocol_ports/detail/sheet/port_edit_sheet.h"
 #include "app/pages/settings/protocol_ports/detail/sheet/port_number_field.h"
-#include "app/pages/settings/protocol_ports/views/port_text_style.h"
-#include "app/pages/settings/protocol_ports/views/port_tones.h"
+#include "app/widgets/protocol_ports/style/port_text_style.h"
 #include "app/pages/settings/protocol_ports/views/protocol_badge.h"
 #include "app/services/port_plans/texts/refusal_texts.h"
+#include "app/widgets/protocol_ports/style/port_tones.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flex.h"
 #include "platform/toolkit/ui/widgets/layout/multi_child/flexible.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/pages/settings/protocol_ports/views/port_text_style.h"
+#include "app/widgets/protocol_ports/style/port_text_style.h"
 #include "platform/toolkit/ui/material/text_input/text_field.h"
 #include "platform/toolkit/ui/services/text_input_formatter.h"
 

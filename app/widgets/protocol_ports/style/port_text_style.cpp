@@ -1,4 +1,4 @@
-#include "app/pages/settings/protocol_ports/views/port_text_style.h"
+#include "app/widgets/protocol_ports/style/port_text_style.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "app/pages/settings/protocol_ports/views/port_tones.h"
+#include "app/widgets/protocol_ports/style/port_tones.h"
 
 namespace korvel::app {
 
