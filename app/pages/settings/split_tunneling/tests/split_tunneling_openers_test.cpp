@@ -6,6 +6,7 @@
 
 #include "app/features/assistant/zel_screen_openers.h"
 #include "app/features/assistant/zel_workspace.h"
+#include "app/main/root/app_route_table.h"
 #include "app/pages/settings/split_tunneling/tests/split_tunneling_page_fixture.h"
 #include "platform/toolkit/ui/widgets/navigation/modal_route.h"
 
@@ -19,6 +20,8 @@ using SplitTunnelingOpenersTest = SplitTunnelingPageTest;
 TEST_F(SplitTunnelingOpenersTest, TheAssistantOpensThePageByItsScreenName) {
   giveRules(json::Json::array({storedRule("r-1", "svc-1001", "shop.example", "direct")}));
   world = std::make_unique<SplitTunnelingPageWorld>(zelNavigatorKey());
+  // The assistant opens its screens through the app's destinations, as the app fills them.
+  defineAppRoutes();
   for (const char* unknown : {"", "Split_Tunneling", "split-tunneling", "tunneling"}) {
     SCOPED_TRACE(unknown);
     EXPECT_FALSE(zelScreenPage(unknown));
