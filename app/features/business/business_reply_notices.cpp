@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/widgets/app_icons.h"
 #include "app/localization/company_wording.h"
 #include "app/widgets/korvel_palette.h"

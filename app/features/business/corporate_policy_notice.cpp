@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "app/features/business/business_request.h"
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_request.h"
+#include "app/services/business/business_state.h"
 #include "app/features/business/corporate_activity_notice.h"
 #include "app/localization/app_locale.h"
 #include "app/widgets/app_icons.h"

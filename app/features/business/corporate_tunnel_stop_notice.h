@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/features/business/corporate_policy_watch.h"
+#include "app/services/business/corporate_policy_watch.h"
 #include "platform/toolkit/async/value_notifier.h"
 
 namespace korvel::app {

@@ -8,7 +8,7 @@
 #include "app/services/notifications/scheduler/reminder_scheduler.h"
 #include "app/services/quality/interactions/diagnostic_interactions.h"
 #include "app/services/quality/interactions/diagnostic_navigation_observer.h"
-#include "app/features/business/business_links.h"
+#include "app/services/business/business_links.h"
 #include "app/services/gifts/gift_links.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/password_reset/reset_password_page.h"

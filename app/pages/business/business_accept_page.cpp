@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "app/features/business/business_error_notice.h"
-#include "app/features/business/business_errors.h"
-#include "app/features/business/business_links.h"
-#include "app/features/business/business_request.h"
+#include "app/services/business/business_errors.h"
+#include "app/services/business/business_links.h"
+#include "app/services/business/business_request.h"
 #include "app/localization/company_wording.h"
 #include "app/pages/sign_in/login_page.h"
 #include "app/services/api/my_api.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "app/features/business/business_errors.h"
+#include "app/services/business/business_errors.h"
 #include "app/services/api/my_api.h"
 #include "app/services/quality/interactions/app_action_events.h"
 #include "lib/log/log.h"

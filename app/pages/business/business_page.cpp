@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/features/business/business_errors.h"
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_errors.h"
+#include "app/services/business/business_state.h"
 #include "app/pages/business/company_page_opener.h"
 #include "app/services/api/my_api.h"
 #include "app/services/call_results/account_revision.h"

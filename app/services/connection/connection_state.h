@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/business/corporate_policy_watch.h"
+#include "app/services/business/corporate_policy_watch.h"
 #include "app/models/active_service.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/call_results/connect_result.h"

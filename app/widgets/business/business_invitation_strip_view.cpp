@@ -1,6 +1,6 @@
 #include "app/widgets/business/business_invitation_strip_view.h"
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/services/account/business_invitation_strip.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/korvel_palette.h"

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "app/features/business/business_error_notice.h"
-#include "app/features/business/business_errors.h"
-#include "app/features/business/business_request.h"
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_errors.h"
+#include "app/services/business/business_request.h"
+#include "app/services/business/business_state.h"
 #include "app/services/api/my_api.h"
 #include "app/services/call_results/account_revision.h"
 #include "app/services/notifications/scope/notice_origin.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/widgets/korvel_palette.h"
 #include "app/widgets/tests/widget_test_support.h"
 #include "platform/toolkit/ui/material/icon.h"

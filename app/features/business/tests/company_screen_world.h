@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/localization/app_locale.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"

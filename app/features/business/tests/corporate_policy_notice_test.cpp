@@ -10,7 +10,7 @@
 #include <chrono>
 #include <string>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/features/business/corporate_activity_notice.h"
 #include "app/localization/app_locale.h"
 #include "app/services/api/my_api.h"

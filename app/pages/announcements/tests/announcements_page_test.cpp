@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/pages/announcements/sheet/notification_sheet.h"
 #include "app/pages/announcements/testing/announcement_test_basics.h"
 #include "app/pages/announcements/testing/announcement_test_feed.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/features/business/business_error_notice.h"
-#include "app/features/business/business_errors.h"
-#include "app/features/business/business_request.h"
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_errors.h"
+#include "app/services/business/business_request.h"
+#include "app/services/business/business_state.h"
 #include "app/services/api/my_api.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/local_stores/purchased_service_intent.h"

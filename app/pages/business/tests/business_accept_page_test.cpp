@@ -11,8 +11,8 @@
 #include <chrono>
 #include <string>
 
-#include "app/features/business/business_links.h"
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_links.h"
+#include "app/services/business/business_state.h"
 #include "app/localization/app_locale.h"
 #include "app/main/root/my_app.h"
 #include "app/services/api/my_api.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/features/business/account_changed/company_account_changed.h"
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/pages/business/company_page_opener.h"
 #include "app/pages/sign_in/login_page.h"
 #include "app/services/account/business_invitation_strip.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "app/features/business/business_links.h"
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_links.h"
+#include "app/services/business/business_state.h"
 #include "app/localization/app_locale.h"
 #include "app/pages/business/business_accept_page.h"
 #include "app/pages/business/business_page.h"

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "app/features/business/business_state.h"
+#include "app/features/past_due/past_due_flow.h"
 #include "app/pages/home/model/home_identity.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/active_services/get_active_services.h"
 #include "app/services/api/my_api.h"
+#include "app/services/business/business_state.h"
 #include "app/services/caches/active_services_cache.h"
-#include "app/services/checkout/past_due_flow.h"
 #include "app/services/connection/vpn_connection_history.h"
-#include "app/services/connection/watches/new_service_watch.h"
 #include "app/services/connection/vpn_desired_state.h"
+#include "app/services/connection/watches/new_service_watch.h"
 #include "app/services/local_stores/server_config_timer.h"
 #include "app/services/notifications/scheduler/reminder_scheduler.h"
 #include "app/services/protocols/vpn_protocol_factory.h"

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/api/my_api.h"
 #include "app/services/caches/active_services_cache.h"

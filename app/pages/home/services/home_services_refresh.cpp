@@ -1,7 +1,7 @@
 // The user's and other screens' ways to reload the services: the list's reload button, the
 // reset and reload after the services changed elsewhere, and the add-server entry point.
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/pages/settings/change_location/change_location_page.h"
 #include "app/services/api/my_api.h"

@@ -2,7 +2,7 @@
 // account info request per account revision, with the process-wide cached card while a
 // request runs and an error card with reload and sign-in pills when it fails.
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/pages/settings_page/state/account_info_cache.h"
 #include "app/pages/settings_page/state/settings_page_state.h"
 #include "app/services/account_info/get_account_info.h"

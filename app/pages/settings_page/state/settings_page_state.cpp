@@ -1,6 +1,6 @@
 #include "app/pages/settings_page/state/settings_page_state.h"
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/pages/settings_page/state/account_info_cache.h"
 #include "app/services/client_link/rire_connect_policy.h"
 #include "app/services/analytics/trial_offer_analytics.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/features/gifts/gift_account_entry.h"
 #include "app/pages/settings_page/settings_page.h"
 #include "app/pages/settings_page/state/account_info_cache.h"

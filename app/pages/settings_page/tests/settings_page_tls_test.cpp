@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/features/gifts/gift_account_entry.h"
 #include "app/pages/delete_account/delete_account_page.h"
 #include "app/pages/home/home_page.h"

@@ -32,7 +32,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/features/business/business_request.h"
+#include "app/services/business/business_request.h"
 #include "app/features/business/corporate_activity_notice.h"
 #include "app/services/api/my_api.h"
 #include "app/services/store/review/store_review.h"

@@ -2,7 +2,7 @@
 // 60 s and stops the tunnel when it no longer matches what the connect verified, and the
 // decisions of which kind a company connect uses and when a connect switches Draxo services.
 
-#include "app/features/business/business_request.h"
+#include "app/services/business/business_request.h"
 #include "app/features/business/corporate_tunnel_stop_notice.h"
 #include "app/services/call_results/http_status_policy.h"
 #include "app/services/connection/my_vpn.h"

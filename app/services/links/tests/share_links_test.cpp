@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/business/business_links.h"
+#include "app/services/business/business_links.h"
 #include "app/services/account/device_links.h"
 #include "app/services/checkout/free_vpn_links.h"
 #include "app/services/checkout/promo/pending_promo.h"

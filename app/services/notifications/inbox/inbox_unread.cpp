@@ -1,6 +1,6 @@
 #include "app/services/notifications/inbox/inbox_unread.h"
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/services/notifications/inbox/announcements.h"
 #include "app/services/notifications/inbox/server_notifications.h"
 #include "lib/time/system_clock.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/services/account/business_invitation_strip.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/tests/widget_test_support.h"

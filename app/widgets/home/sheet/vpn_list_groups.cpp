@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/widgets/home/sheet/vpn_sheet_icons.h"
 
 namespace korvel::app {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/models/service_location_label.h"
 #include "app/widgets/home/sheet/vpn_list_groups.h"
 #include "app/widgets/home/sheet/vpn_route_labels.h"

@@ -9,7 +9,7 @@
 #include <map>
 #include <set>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/localization/catalog_names.h"
 #include "app/widgets/home/sheet/vpn_list_groups.h"
 #include "app/widgets/home/sheet/vpn_route_labels.h"

@@ -4,7 +4,7 @@
 #include <any>
 #include <optional>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/services/quality/interactions/app_action_events.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/home/sheet/vpn_list_groups.h"

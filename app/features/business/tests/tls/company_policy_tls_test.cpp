@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/features/business/business_request.h"
+#include "app/services/business/business_request.h"
 #include "app/features/business/corporate_tunnel_stop_notice.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/localization/app_locale.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"

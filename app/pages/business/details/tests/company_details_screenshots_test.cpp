@@ -9,7 +9,7 @@
 #include <chrono>
 #include <string>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/localization/app_locale.h"
 #include "app/pages/business/details/company_details_page.h"
 #include "app/services/api/my_api.h"

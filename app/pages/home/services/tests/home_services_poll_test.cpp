@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/pages/home/connection/tests/home_connection_world.h"
 #include "app/pages/home/model/home_poll_policy.h"
 #include "app/services/api/my_api_account_client.h"

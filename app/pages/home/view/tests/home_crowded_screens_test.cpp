@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/pages/home/view/tests/home_screen_backend.h"

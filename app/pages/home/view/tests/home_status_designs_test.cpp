@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/features/nopay/connect_label/connect_label_flag.h"
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/pages/home/home_page.h"
 #include "app/services/account/business_invitation_strip.h"
 #include "app/services/preferences/preferences.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/features/business/corporate_policy_notice.h"
 #include "app/pages/protocol_configs/protocol_configs_page.h"
 #include "app/pages/settings/change_location/change_location_page.h"

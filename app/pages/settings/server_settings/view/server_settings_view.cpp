@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/pages/free_tier/free_vpn_page.h"
 #include "app/pages/settings/server_settings/operations/action_block.h"
 #include "app/pages/settings/server_settings/operations/change_ip.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/features/business/business_request.h"
+#include "app/services/business/business_request.h"
 #include "app/services/api_base/tests/tls/refreshing_tls_test.h"
 #include "testing/backend/service_api/service_api.h"
 #include "testing/backend/service_api/business_routes.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/tls/backend_endpoint_context.h"

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/services/notifications/inbox/announcements.h"
 #include "app/services/notifications/inbox/inbox_sync.h"
 #include "app/services/notifications/inbox/server_notifications.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/services/connection/free/free_vpn_connection.h"
 #include "app/utils/testing/app_screenshots.h"
 #include "app/widgets/home/sheet/tests/sheet_test_services.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/widgets/home/sheet/tests/sheet_test_services.h"
 #include "app/widgets/tests/widget_test_support.h"
 #include "lib/log/capture.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/home/home_tray_actions.h"
 #include "app/pages/home/state/home_page_state.h"

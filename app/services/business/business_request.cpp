@@ -1,4 +1,4 @@
-#include "app/features/business/business_request.h"
+#include "app/services/business/business_request.h"
 
 #include <exception>
 #include <utility>

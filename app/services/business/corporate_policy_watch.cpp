@@ -1,4 +1,4 @@
-#include "app/features/business/corporate_policy_watch.h"
+#include "app/services/business/corporate_policy_watch.h"
 
 #include "lib/log/log.h"
 #include "platform/toolkit/async/delay.h"

@@ -2,7 +2,7 @@
 // decides every per-service answer, service ids compare as text, the speed limit is the
 // first readable candidate, and a policy bundles only other granted services.
 
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "app/features/business/business_state.h"
+#include "app/services/business/business_state.h"
 
 #include <algorithm>
 #include <exception>
 
-#include "app/features/business/business_errors.h"
-#include "app/features/business/business_request.h"
+#include "app/services/business/business_errors.h"
+#include "app/services/business/business_request.h"
 #include "app/services/api/my_api.h"
 #include "app/services/polling/api_backoff.h"
 #include "app/services/quality/diagnostics/client_diagnostics.h"

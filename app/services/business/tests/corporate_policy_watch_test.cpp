@@ -2,7 +2,7 @@
 // a mismatch stops the tunnel, a check without an answer is asked again within its bound
 // and stops the tunnel when it never gets one; every stop tells why.
 
-#include "app/features/business/corporate_policy_watch.h"
+#include "app/services/business/corporate_policy_watch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The reason code, text key and event of every kind of company operation failure.
 
-#include "app/features/business/business_errors.h"
+#include "app/services/business/business_errors.h"
 
 #include <gtest/gtest.h>
 
-#include "app/features/business/business_request.h"
+#include "app/services/business/business_request.h"
 #include "app/services/saved_accounts/account_switch_errors.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/channels/channel_exceptions.h"

@@ -1,4 +1,4 @@
-#include "app/features/business/business_links.h"
+#include "app/services/business/business_links.h"
 
 #include <memory>
 

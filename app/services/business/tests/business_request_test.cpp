@@ -1,6 +1,6 @@
 // The company API call: where it goes, what it carries, and how each answer ends.
 
-#include "app/features/business/business_request.h"
+#include "app/services/business/business_request.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/features/business/business_errors.h"
+#include "app/services/business/business_errors.h"
 
-#include "app/features/business/business_request.h"
+#include "app/services/business/business_request.h"
 #include "app/services/quality/interactions/app_action_events.h"
 #include "platform/toolkit/channels/channel_exceptions.h"
 #include "platform/toolkit/http/http_exception.h"

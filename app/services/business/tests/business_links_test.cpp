@@ -1,7 +1,7 @@
 // Company invitation links: which links carry a token, and the pending token's store with
 // its compare-and-clear against newer links, in the order of the calls.
 
-#include "app/features/business/business_links.h"
+#include "app/services/business/business_links.h"
 
 #include <gtest/gtest.h>
 
