@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "app/features/autofix/autofix_events.h"
-#include "app/features/autofix/autofix_trigger.h"
 #include "app/features/autofix/controller/autofix_controller.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/tls/backend_endpoint_context.h"
+#include "app/services/autofix/autofix_trigger.h"
 #include "app/services/preferences/preferences.h"
 #include "app/services/quality/tests/recorded_events.h"
 #include "lib/time/virtual_clock.h"

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "app/features/autofix/autofix_trigger.h"
 #include "app/features/autofix/controller/autofix_controller.h"
 #include "app/services/analytics/trial_offer_analytics.h"
 #include "app/services/api/client_identity.h"
+#include "app/services/autofix/autofix_trigger.h"
 #include "app/services/quality/diagnostics/vpn_diagnostics.h"
 #include "platform/toolkit/async/timeout.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/features/autofix/autofix_events.h"
-#include "app/features/autofix/autofix_trigger.h"
 #include "app/features/autofix/controller/autofix_controller.h"
 #include "app/features/autofix/controller/autofix_owner_call.h"
 #include "app/models/autofix/autofix_next.h"
 #include "app/services/autofix/autofix_calls.h"
+#include "app/services/autofix/autofix_trigger.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"
 #include "platform/toolkit/async/timeout.h"

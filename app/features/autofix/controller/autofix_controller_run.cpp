@@ -5,10 +5,10 @@
 #include <exception>
 #include <string>
 
-#include "app/features/autofix/autofix_trigger.h"
 #include "app/features/autofix/controller/autofix_controller.h"
 #include "app/features/autofix/controller/autofix_owner_call.h"
 #include "app/services/autofix/autofix_calls.h"
+#include "app/services/autofix/autofix_trigger.h"
 #include "app/services/quality/diagnostics/vpn_diagnostics.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/delay.h"

@@ -2,9 +2,9 @@
 // ranked so that a route-preserving one comes first (with the paid Russian entry route added
 // where the backend would only move the service), shown once the place names are known.
 
-#include "app/features/autofix/autofix_trigger.h"
 #include "app/features/autofix/controller/autofix_controller.h"
 #include "app/features/autofix/controller/autofix_owner_call.h"
+#include "app/services/autofix/autofix_trigger.h"
 #include "platform/toolkit/async/timeout.h"
 
 namespace korvel::app {

@@ -5,17 +5,17 @@
 #include <string>
 #include <utility>
 
-#include "app/features/autofix/autofix_trigger.h"
-#include "app/features/autofix/page/look/autofix_actions.h"
-#include "app/features/autofix/page/solution/autofix_apply_progress.h"
 #include "app/features/autofix/page/autofix_device_guidance.h"
-#include "app/features/autofix/page/solution/autofix_notice_card.h"
-#include "app/features/autofix/page/solution/autofix_option_cards.h"
 #include "app/features/autofix/page/autofix_page_icons.h"
 #include "app/features/autofix/page/autofix_page_rules.h"
 #include "app/features/autofix/page/autofix_page_state.h"
+#include "app/features/autofix/page/look/autofix_actions.h"
 #include "app/features/autofix/page/look/autofix_page_style.h"
+#include "app/features/autofix/page/solution/autofix_apply_progress.h"
+#include "app/features/autofix/page/solution/autofix_notice_card.h"
+#include "app/features/autofix/page/solution/autofix_option_cards.h"
 #include "app/features/autofix/page/solution/autofix_solution_card.h"
+#include "app/services/autofix/autofix_trigger.h"
 #include "app/services/client_link/rire_connect_policy.h"
 #include "platform/toolkit/ui/foundation/key.h"
 #include "platform/toolkit/ui/widgets/animation/implicit/animated_size.h"

@@ -2,15 +2,15 @@
 // connection events, the speed tests and the per-attempt diagnostics, and kept as the last
 // attempt record; a stale attempt reports nothing.
 
-#include "app/features/autofix/autofix_trigger.h"
 #include "app/services/api/zel_local_failure_code.h"
+#include "app/services/autofix/autofix_trigger.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/my_vpn_support.h"
 #include "app/services/draxo/facts/draxo_attempt_facts.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
+#include "app/services/quality/diagnostics/vpn_diagnostics.h"
 #include "app/services/quality/events/connection_events.h"
 #include "app/services/quality/speed/speed_test_scheduler.h"
-#include "app/services/quality/diagnostics/vpn_diagnostics.h"
 
 namespace korvel::app {
 

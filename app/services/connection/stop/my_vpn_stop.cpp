@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-#include "app/features/autofix/autofix_trigger.h"
 #include "app/services/api/my_api.h"
+#include "app/services/autofix/autofix_trigger.h"
+#include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/kill_switch_settings.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/my_vpn_support.h"
-#include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
 #include "app/services/protocols/vpn_protocol_factory.h"

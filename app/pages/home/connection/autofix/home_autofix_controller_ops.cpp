@@ -7,10 +7,10 @@
 #include <string>
 
 #include "app/features/autofix/autofix_network.h"
-#include "app/features/autofix/autofix_trigger.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/pages/pair_entry/pair_entry_choice_page.h"
 #include "app/pages/settings/change_location/change_location_page.h"
+#include "app/services/autofix/autofix_trigger.h"
 #include "app/services/local_stores/install_channel.h"
 #include "app/services/renewal/pair_entry_watch.h"
 #include "app/utils/navigation/my_navigator.h"

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "app/features/autofix/autofix_trigger.h"
 #include "app/features/autofix/controller/autofix_connection_target.h"
 #include "app/pages/home/connection/autofix/home_autofix_target.h"
 #include "app/pages/home/state/home_page_state.h"
+#include "app/services/autofix/autofix_trigger.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/draxo/cache/draxo_profile_cache.h"
 #include "app/services/draxo/ports/draxo_port_plans.h"

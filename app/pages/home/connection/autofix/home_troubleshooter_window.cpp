@@ -9,9 +9,9 @@
 #include <typeinfo>
 
 #include "app/features/autofix/autofix_bypass.h"
-#include "app/features/autofix/autofix_trigger.h"
 #include "app/features/autofix/controller/autofix_controller.h"
 #include "app/pages/home/state/home_page_state.h"
+#include "app/services/autofix/autofix_trigger.h"
 #include "app/services/connection/hold/reconnect_hold.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/vpn_desired_state.h"

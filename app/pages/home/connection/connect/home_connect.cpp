@@ -7,8 +7,8 @@
 
 #include <exception>
 
-#include "app/features/autofix/autofix_trigger.h"
 #include "app/pages/home/state/home_page_state.h"
+#include "app/services/autofix/autofix_trigger.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/vpn_configuration_apply_attempt.h"
 #include "platform/toolkit/async/exceptions.h"

@@ -2,8 +2,8 @@
 // device definitely offline while the button still shows connecting, the connect's own
 // attempt is stopped and the home error says there is no internet.
 
-#include "app/features/autofix/autofix_trigger.h"
 #include "app/pages/home/state/home_page_state.h"
+#include "app/services/autofix/autofix_trigger.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/quality/connection_check/connection_check.h"
 

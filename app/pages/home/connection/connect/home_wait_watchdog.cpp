@@ -6,8 +6,8 @@
 #include <chrono>
 #include <string>
 
-#include "app/features/autofix/autofix_trigger.h"
 #include "app/pages/home/state/home_page_state.h"
+#include "app/services/autofix/autofix_trigger.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/quality/events/connection_events.h"
 #include "lib/log/log.h"

@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "app/features/autofix/autofix_trigger.h"
 #include "app/pages/home/state/home_page_state.h"
+#include "app/services/autofix/autofix_trigger.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/vpn_desired_state.h"
-#include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/exceptions.h"
+#include "platform/toolkit/async/executor.h"
 
 namespace korvel::app {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <utility>
 
-#include "app/features/autofix/autofix_trigger.h"
 #include "app/pages/home/state/home_page_state.h"
-#include "app/services/local_stores/russia_protocol_policy.h"
+#include "app/services/autofix/autofix_trigger.h"
 #include "app/services/connection/my_vpn.h"
+#include "app/services/local_stores/russia_protocol_policy.h"
 #include "app/services/quality/events/connection_events.h"
 #include "platform/toolkit/async/executor.h"
 

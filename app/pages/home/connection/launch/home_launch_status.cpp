@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "app/features/autofix/autofix_trigger.h"
 #include "app/pages/home/state/home_page_state.h"
 #include "app/services/api/my_api.h"
+#include "app/services/autofix/autofix_trigger.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/vpn_desired_state.h"
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/features/autofix/autofix_trigger.h"
 #include "app/pages/home/connection/tests/home_connection_world.h"
+#include "app/services/autofix/autofix_trigger.h"
 #include "app/services/local_stores/russia_protocol_policy.h"
 #include "platform/toolkit/l10n/localizations.h"
 #include "platform/toolkit/ui/testing/finder.h"

@@ -2,7 +2,7 @@
 // itself. The feeders are in autofix_trigger_records.cpp, the decision in
 // autofix_trigger_reason.cpp.
 
-#include "app/features/autofix/autofix_trigger.h"
+#include "app/services/autofix/autofix_trigger.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "app/features/autofix/autofix_trigger.h"
+#include "app/services/autofix/autofix_trigger.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/features/autofix/autofix_trigger.h"
 #include "app/models/active_service.h"
+#include "app/services/autofix/autofix_trigger.h"
 #include "lib/text/ascii_case.h"
 #include "lib/time/micro_time.h"
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "app/features/autofix/autofix_trigger.h"
+#include "app/services/autofix/autofix_trigger.h"
 #include "app/services/call_results/platform_permission_code.h"
 #include "app/services/connection/connect_failure_text.h"
 #include "lib/log/log.h"
