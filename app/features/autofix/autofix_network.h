@@ -24,10 +24,10 @@
 
 #include "app/features/autofix/network/autofix_connectivity_race.h"
 #include "app/features/autofix/network/autofix_network_facts.h"
-#include "app/features/best_location/probes/location_probe.h"
 #include "app/models/vpn_package_model.h"
 #include "app/services/call_results/account_request_scope.h"
 #include "app/services/call_results/data_or_failure.h"
+#include "app/services/locations/location_probe.h"
 #include "app/services/quality/connection_check/connection_check.h"
 #include "platform/toolkit/async/future.h"
 

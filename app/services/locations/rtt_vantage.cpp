@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/features/best_location/probes/location_probe.h"
 #include "app/models/vpn_package_model.h"
 #include "app/services/connection/my_vpn.h"
+#include "app/services/locations/location_probe.h"
 #include "app/services/network_events/draxo_network_fingerprint.h"
 #include "app/services/network_events/other_vpn_detector.h"
 #include "lib/crypto/fnv1a.h"

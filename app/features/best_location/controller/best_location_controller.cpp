@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "app/features/best_location/probes/https_download_probe.h"
-#include "app/features/best_location/probes/location_probe.h"
 #include "app/services/api/my_api_account_client.h"
+#include "app/services/locations/location_probe.h"
 #include "app/services/locations/location_rtt_cache.h"
 #include "app/services/quality/interactions/app_action_events.h"
 #include "platform/toolkit/async/executor.h"

@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "app/features/best_location/probes/location_probe.h"
 #include "app/models/vpn_package_model.h"
+#include "app/services/locations/location_probe.h"
 #include "app/utils/revision_counter.h"
 #include "platform/toolkit/async/task.h"
 

@@ -19,8 +19,8 @@
 #include <optional>
 #include <string>
 
-#include "app/features/best_location/probes/location_probe.h"
 #include "app/models/vpn_package_model.h"
+#include "app/services/locations/location_probe.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/task.h"
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "app/features/best_location/probes/location_probe.h"
 #include "app/models/vpn_package_model.h"
+#include "app/services/locations/location_probe.h"
 #include "lib/json/json.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/future.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/features/best_location/probes/location_probe.h"
 #include "app/models/vpn_package_model.h"
 #include "app/services/connection/my_vpn.h"
+#include "app/services/locations/location_probe.h"
 #include "app/utils/testing/app_loop_test.h"
 #include "platform/toolkit/async/future.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/features/best_location/probes/https_download_probe.h"
-#include "app/features/best_location/probes/location_probe.h"
 #include "app/services/api/my_api_account_client.h"
+#include "app/services/locations/location_probe.h"
 #include "app/services/locations/location_rtt_cache.h"
 #include "app/utils/testing/app_loop_test.h"
 #include "lib/text/split.h"

@@ -22,10 +22,10 @@
 
 #include "app/features/best_location/controller/best_location_controller.h"
 #include "app/features/best_location/pair/pair_view.h"
-#include "app/features/best_location/probes/https_download_probe.h"
-#include "app/features/best_location/probes/location_probe.h"
 #include "app/features/best_location/pair/tests/pair_samples.h"
+#include "app/features/best_location/probes/https_download_probe.h"
 #include "app/services/api/my_api_account_client.h"
+#include "app/services/locations/location_probe.h"
 #include "app/services/locations/location_rtt_cache.h"
 #include "app/services/locations/rtt_vantage.h"
 #include "app/services/preferences/preferences.h"
@@ -37,8 +37,8 @@
 #include "platform/toolkit/ui/testing/widget_tester.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"
-#include "platform/toolkit/ui/widgets/scroll/single_child_scroll_view.h"
 #include "platform/toolkit/ui/widgets/layout/single_child/padding.h"
+#include "platform/toolkit/ui/widgets/scroll/single_child_scroll_view.h"
 
 namespace korvel::app::pair_testing {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/best_location/probes/location_probe.h"
+#include "app/services/locations/location_probe.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/async/task.h"
