@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "app/features/nopay/connect_label/connect_label_phase.h"
+#include "app/models/connect_label.h"
 #include "app/widgets/home/vpn_status_design.h"
 #include "platform/toolkit/ui/foundation/color.h"
 #include "platform/toolkit/ui/widgets/focus/focus_node.h"

@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "app/features/nopay/connect_label/connect_label_phase.h"
+#include "app/models/connect_label.h"
 #include "app/widgets/home/status/status_widgets.h"
 #include "app/widgets/home/vpn_status_design.h"
 #include "platform/toolkit/ui/foundation/color.h"

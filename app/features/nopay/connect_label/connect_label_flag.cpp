@@ -12,16 +12,6 @@
 
 namespace korvel::app {
 
-std::string_view connectLabelVariantName(ConnectLabelVariant variant) {
-  switch (variant) {
-    case ConnectLabelVariant::off: return "ConnectLabelVariant.off";
-    case ConnectLabelVariant::a: return "ConnectLabelVariant.a";
-    case ConnectLabelVariant::b: return "ConnectLabelVariant.b";
-    case ConnectLabelVariant::c: return "ConnectLabelVariant.c";
-  }
-  return "ConnectLabelVariant.off";
-}
-
 toolkit::async::ValueNotifier<ConnectLabelVariant>& ConnectLabelFlag::variant() {
   static auto* variant = new toolkit::async::ValueNotifier<ConnectLabelVariant>(parse(KORVEL_CONNECT_LABEL_VARIANT));
   return *variant;

@@ -1,22 +1,18 @@
 #pragma once
 
-// ConnectLabelVariant and ConnectLabelFlag: which connect status label the home screen
-// shows under its ring (a line, a status line with a button, a card, or none). The variant
-// is fixed for the whole process by a build-time setting (KORVEL_CONNECT_LABEL_VARIANT, empty
-// in the delivered build, which gives b); nothing changes it afterwards.
+// ConnectLabelFlag: which connect status label (ConnectLabelVariant) the home screen shows
+// under its ring. The variant is fixed for the whole process by a build-time setting
+// (KORVEL_CONNECT_LABEL_VARIANT, empty in the delivered build, which gives b); nothing
+// changes it afterwards.
 //
 //   if (ConnectLabelFlag::variant().value() == ConnectLabelVariant::c) ...
 
 #include <string_view>
 
+#include "app/models/connect_label.h"
 #include "platform/toolkit/async/value_notifier.h"
 
 namespace korvel::app {
-
-enum class ConnectLabelVariant { off, a, b, c };
-
-// "ConnectLabelVariant." followed by the value's name.
-std::string_view connectLabelVariantName(ConnectLabelVariant variant);
 
 class ConnectLabelFlag {
  public:

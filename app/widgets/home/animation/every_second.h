@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/features/nopay/connect_label/connect_label_phase.h"
+#include "app/models/connect_label.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"
 
 namespace korvel::app {

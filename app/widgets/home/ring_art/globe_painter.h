@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/features/nopay/connect_label/connect_label_phase.h"
+#include "app/models/connect_label.h"
 #include "platform/toolkit/ui/rendering/effects/custom_painter.h"
 
 namespace korvel::app {

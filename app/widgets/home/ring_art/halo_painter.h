@@ -5,7 +5,7 @@
 // born at the base diameter, show fully 0.12 of a loop later and fade as they grow to 1.4
 // times it. On: a breathing green glow and three green rings that breathe with it.
 
-#include "app/features/nopay/connect_label/connect_label_phase.h"
+#include "app/models/connect_label.h"
 #include "platform/toolkit/ui/rendering/effects/custom_painter.h"
 
 namespace korvel::app {

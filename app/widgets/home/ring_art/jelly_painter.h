@@ -4,7 +4,7 @@
 // bottom with closed eyes while the tunnel is off, pulses upwards with open eyes while it
 // starts or stops, and floats smiling among rising bubbles while it is on.
 
-#include "app/features/nopay/connect_label/connect_label_phase.h"
+#include "app/models/connect_label.h"
 #include "platform/toolkit/ui/rendering/effects/custom_painter.h"
 
 namespace korvel::app {

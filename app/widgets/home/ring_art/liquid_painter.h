@@ -4,7 +4,7 @@
 // while the tunnel is off, fills with swaying liquid while it starts or stops, and stands
 // nearly full with calm waves and a glow while it is on.
 
-#include "app/features/nopay/connect_label/connect_label_phase.h"
+#include "app/models/connect_label.h"
 #include "platform/toolkit/ui/rendering/effects/custom_painter.h"
 
 namespace korvel::app {

@@ -8,7 +8,7 @@
 //
 //   VpnStatusWash::create({.phase = phase})
 
-#include "app/features/nopay/connect_label/connect_label_phase.h"
+#include "app/models/connect_label.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "app/features/nopay/connect_label/connect_label_phase.h"
+#include "app/models/connect_label.h"
 #include "platform/toolkit/ui/foundation/color.h"
 
 namespace korvel::app {

@@ -10,7 +10,7 @@
 //
 //   VpnRingGlow::create({.phase = phase, .size = side})
 
-#include "app/features/nopay/connect_label/connect_label_phase.h"
+#include "app/models/connect_label.h"
 #include "platform/toolkit/ui/widgets/framework/stateless_widget.h"
 
 namespace korvel::app {

@@ -17,8 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "app/features/nopay/connect_label/connect_label_flag.h"
-#include "app/features/nopay/connect_label/connect_label_phase.h"
+#include "app/models/connect_label.h"
 #include "platform/toolkit/ui/foundation/color.h"
 #include "platform/toolkit/ui/widgets/framework/state.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/features/nopay/connect_label/connect_label_phase.h"
+#include "app/models/connect_label.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/ui/foundation/color.h"
 #include "platform/toolkit/ui/material/icon.h"

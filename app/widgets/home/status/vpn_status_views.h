@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "app/features/nopay/connect_label/connect_label_phase.h"
+#include "app/models/connect_label.h"
 #include "lib/time/clock.h"
 #include "platform/toolkit/async/timer.h"
 #include "platform/toolkit/l10n/localizations.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/features/nopay/connect_label/connect_label_phase.h"
+#include "app/models/connect_label.h"
 
 namespace korvel::app {
 namespace {

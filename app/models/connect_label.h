@@ -1,7 +1,9 @@
 #pragma once
 
-// ConnectLabelPhase: the phase every status view of the home screen draws (the ring, the
-// connect label, the status art), from the state the ring shows.
+// ConnectLabelPhase and ConnectLabelVariant: what the home screen's status views draw.
+// The phase comes from the state the ring shows (the ring, the connect label and the status
+// art all draw it); the variant is which connect status label stands under the ring (a line,
+// a status line with a button, a card, or none).
 
 #include <string_view>
 
@@ -22,5 +24,10 @@ constexpr std::string_view connectLabelPhaseName(ConnectLabelPhase phase) {
 constexpr bool isBusyPhase(ConnectLabelPhase phase) {
   return phase == ConnectLabelPhase::connecting || phase == ConnectLabelPhase::disconnecting;
 }
+
+enum class ConnectLabelVariant { off, a, b, c };
+
+// "ConnectLabelVariant." followed by the value's name.
+std::string_view connectLabelVariantName(ConnectLabelVariant variant);
 
 }  // namespace korvel::app
