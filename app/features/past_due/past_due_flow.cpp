@@ -1,4 +1,4 @@
-#include "app/services/checkout/past_due_flow.h"
+#include "app/features/past_due/past_due_flow.h"
 
 #include <algorithm>
 #include <any>

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "app/features/past_due/past_due_flow.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/api_base/tests/tls/fake_browser.h"
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/services/checkout/past_due/past_due_dismissals.h"
-#include "app/services/checkout/past_due_flow.h"
 #include "app/services/checkout/window/checkout_window.h"
 #include "app/services/pending_actions/service_renewal_action.h"
 #include "app/services/preferences/preferences.h"
