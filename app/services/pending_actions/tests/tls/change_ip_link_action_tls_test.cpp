@@ -1,6 +1,7 @@
 // A followed change-IP link against the local HTTPS backend over real TLS: an "auto" link
 // reads the account's services and queues the one service, or asks over the root navigator
-// which one; a service id is queued as it is; a signed-out app or a missing navigator opens
+// which one through the app's service choice (the dialog the app's wiring sets); a service id
+// is queued as it is; a signed-out app, a missing navigator or a missing choice opens
 // nothing. Requests are queued through the real change-IP queue, which holds them here (no
 // screen is wired), so the test reads what waits in it.
 
@@ -15,6 +16,7 @@
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/services/pending_actions/change_ip_action.h"
 #include "app/services/pending_actions/change_ip_link_action.h"
+#include "app/widgets/dialogs/change_ip_service_choice.h"
 #include "platform/toolkit/async/executor.h"
 #include "platform/toolkit/l10n/translations.h"
 #include "platform/toolkit/ui/testing/finder.h"
@@ -42,6 +44,7 @@ class ChangeIpLinkTlsTest : public app::testing::SignedInTlsTest {
     tester = std::make_unique<ui::WidgetTester>();
     loopScope = std::make_unique<toolkit::async::Executor::Scope>(tester->executor());
     ChangeIpAction::reset();
+    changeIpPickService = &askChangeIpService;
     tester->pumpWidget(ui::SizedBox::create({}));
     auto& state = server->serviceApi().state();
     auto lock = lockState(state);
@@ -50,6 +53,7 @@ class ChangeIpLinkTlsTest : public app::testing::SignedInTlsTest {
   void TearDown() override {
     if (active) {
       ChangeIpAction::reset();
+      changeIpPickService = nullptr;
       tester->pumpWidget(ui::SizedBox::create({}));
       MyAPI::_http().close(true);
       tester->idle();
@@ -122,6 +126,11 @@ TEST_F(ChangeIpLinkTlsTest, NothingOpensSignedOutWithoutServicesOrWithoutANaviga
   addService("4243", "203.0.113.43");
   EXPECT_EQ(follow("auto"), false) << "several services and no root navigator";
   EXPECT_EQ(server->requestCount("GET", "/services/active"), 2u);
+  mountRootNavigator();
+  changeIpPickService = nullptr;
+  EXPECT_EQ(follow("auto"), false) << "several services and no service choice";
+  EXPECT_FALSE(find::byKey(key("change-ip-pick-service")).exists());
+  EXPECT_EQ(server->requestCount("GET", "/services/active"), 3u);
   MyAPI::_clearTokensForAccountChange();
   const std::size_t reads = server->requestCount("GET", "/services/active");
   EXPECT_EQ(follow("auto"), false) << "signed out";
