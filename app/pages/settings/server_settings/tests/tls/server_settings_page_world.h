@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main/root/app_route_table.h"
 #include "app/models/active_service.h"
 #include "app/pages/settings/server_settings/server_settings_page.h"
 #include "app/pages/settings/server_settings/state/server_settings_state.h"
@@ -152,6 +153,8 @@ class NavigatorWorld {
  public:
   NavigatorWorld(ui::Size size, std::shared_ptr<const toolkit::l10n::Localizations> texts)
       : tester(ui::WidgetTesterOptions{.size = size}), _scope(tester.executor()) {
+    // The pages open one another through the app's destinations, as the app fills them.
+    defineAppRoutes();
     tester.pumpWidget(ui::Localizations::create(
         {.localizations = std::move(texts),
          .child = ui::SnackBarMessenger::create(
