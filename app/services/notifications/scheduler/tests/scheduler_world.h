@@ -82,8 +82,11 @@ class SchedulerWorld : public AppLoopTest {
     if (!received) return toolkit::http::FakeReply::json(404, json::Json::object());
     korvel::testing::backend::ReceivedRequest& in = *received;
     std::optional<toolkit::http::FakeReply> reply;
-    if (in.route == "/account/info" && accountInfo) {
-      reply = toolkit::http::FakeReply::json(200, *accountInfo);
+    if (in.route == "/account/info") {
+      // Answered only once a test asks for it (answerAccountInfo): the account's creation time
+      // is otherwise unknown.
+      reply = accountInfo ? toolkit::http::FakeReply::json(200, *accountInfo)
+                          : toolkit::http::FakeReply::json(404, json::Json{{"status", "error"}});
     } else if (std::optional<korvel::testing::backend::BackendAnswer> a = backend.answer(in)) {
       reply = toolkit::http::FakeReply::json(a->status, a->body);
     } else {
@@ -125,8 +128,7 @@ class SchedulerWorld : public AppLoopTest {
     change(*service);
   }
 
-  // The fixture's account info ("/account/info" is one of the backend's fixture routes);
-  // none: not found.
+  // The fixture's account info; none: not found.
   void answerAccountInfo() {
     accountInfo = korvel::testing::backend::readFixture(backendSettings(), "account_info.json");
   }
