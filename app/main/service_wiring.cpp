@@ -7,6 +7,7 @@
 
 #include "app/features/assistant/zel_workspace.h"
 #include "app/features/business/corporate_activity_notice.h"
+#include "app/features/business/corporate_tunnel_stop_notice.h"
 #include "app/features/nopay/auth/nopay_auth_headers_interceptor.h"
 #include "app/features/nopay/doors/door/nopay_door_settings.h"
 #include "app/features/nopay/end_tap/nopay_end_tap.h"
@@ -14,6 +15,8 @@
 #include "app/pages/settings/server_settings/server_settings_page.h"
 #include "app/pages/settings/blocked_sites/open_location_split_editor.h"
 #include "app/services/split_blocked_sites/split_blocked_sites.h"
+#include "app/services/business/corporate_activity_consent.h"
+#include "app/services/connection/draxo_tunnel/corporate_stop_listener.h"
 #include "app/services/notifications/blocked/blocked_os_notifications.h"
 #include "app/services/notifications/notifier/local_notifier.h"
 #include "app/services/notifications/inbox/inbox_sync.h"
@@ -285,6 +288,8 @@ void wireStores(const ServiceWiring& w) {
   ServiceRenewalAction::setScreen(serviceRenewalScreen());
   CorporateActivityNotice::setRootNavigator(
       [] { return zelNavigatorKey()->currentState<toolkit::ui::NavigatorState>(); });
+  CorporateActivityConsent::setPrompt(&CorporateActivityNotice::prompt);
+  setCorporateStopListener(&CorporateTunnelStopNotice::show);
 }
 
 // The Windows engine driver talks to the runner's "com.korvelvpn.vpn" over the messenger and

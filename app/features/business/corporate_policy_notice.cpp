@@ -6,7 +6,7 @@
 
 #include "app/services/business/business_request.h"
 #include "app/services/business/business_state.h"
-#include "app/features/business/corporate_activity_notice.h"
+#include "app/services/business/corporate_activity_consent.h"
 #include "app/localization/app_locale.h"
 #include "app/widgets/app_icons.h"
 #include "app/localization/company_wording.h"
@@ -128,7 +128,7 @@ class CorporatePolicyNoticeState final : public ui::State<CorporatePolicyNotice>
 
   void _policyLines(ui::WidgetList& children, const json::Json& policy, const CompanyWording& words,
                     const std::string& language) {
-    if (CorporateActivityNotice::enabled(policy)) {
+    if (CorporateActivityConsent::enabled(policy)) {
       children.push_back(ui::SizedBox::create({.height = 10}));
       children.push_back(ui::Text::create(
           {.data = words.pick("Журнал соединений компании включён", "Company connection logging is enabled"),
@@ -136,7 +136,7 @@ class CorporatePolicyNoticeState final : public ui::State<CorporatePolicyNotice>
            .textDirection = CompanyWording::kDirection}));
       children.push_back(ui::SizedBox::create({.height = 4}));
       children.push_back(ui::Text::create(
-          {.data = CorporateActivityNotice::description(words.russian, CorporatePolicyNotice::retentionDays(policy)),
+          {.data = CorporateActivityConsent::description(words.russian, CorporatePolicyNotice::retentionDays(policy)),
            .style = noticeText(12.5, KorvelPalette::caption),
            .textDirection = CompanyWording::kDirection}));
     }

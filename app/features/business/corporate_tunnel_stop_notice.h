@@ -5,7 +5,7 @@
 // It keeps the latest reason and shows a dialog on the app's root navigator (the one the
 // activity notice uses); without a navigator on screen only the reason is kept.
 //
-//   watch.setStopListener(&CorporateTunnelStopNotice::show);   // the connection controller
+//   setCorporateStopListener(&CorporateTunnelStopNotice::show);   // the app's wiring
 
 #include <optional>
 #include <string>

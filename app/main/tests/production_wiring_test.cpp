@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/features/business/corporate_activity_notice.h"
+#include "app/features/business/corporate_tunnel_stop_notice.h"
 #include "app/features/nopay/auth/nopay_auth_headers_interceptor.h"
 #include "app/features/nopay/boot/nopay_boot.h"
 #include "app/features/nopay/doors/door/nopay_door_settings.h"
@@ -61,6 +63,8 @@
 #include "app/services/connection/hold/reconnect_hold_adapter.h"
 #include "app/services/connection/hold/reconnect_hold_http_client.h"
 #include "app/services/connection/hold/reconnect_hold_http_overrides.h"
+#include "app/services/business/corporate_activity_consent.h"
+#include "app/services/connection/draxo_tunnel/corporate_stop_listener.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/vpn_desired_state.h"
 #include "app/localization/language_facility.h"
@@ -277,6 +281,14 @@ TEST_F(ProductionWiringTest, EveryRootServiceIsSet) {
   using ServiceChoice = decltype(&askChangeIpService);
   ASSERT_TRUE(changeIpPickService.target<ServiceChoice>());
   EXPECT_EQ(*changeIpPickService.target<ServiceChoice>(), &askChangeIpService);
+  // The company activity consent asks through the notice's dialog, and a tunnel the company
+  // policy stopped is told through the stop notice.
+  using ConsentPrompt = decltype(&CorporateActivityNotice::prompt);
+  ASSERT_TRUE(CorporateActivityConsent::prompt().target<ConsentPrompt>());
+  EXPECT_EQ(*CorporateActivityConsent::prompt().target<ConsentPrompt>(), &CorporateActivityNotice::prompt);
+  using StopShow = decltype(&CorporateTunnelStopNotice::show);
+  ASSERT_TRUE(corporateStopListener().target<StopShow>());
+  EXPECT_EQ(*corporateStopListener().target<StopShow>(), &CorporateTunnelStopNotice::show);
 }
 
 TEST_F(ProductionWiringTest, TheApiClientTheTokenRefreshAndTheDiagnosticsHaveTheirHooks) {

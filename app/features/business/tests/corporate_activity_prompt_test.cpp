@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/features/business/corporate_activity_notice.h"
+#include "app/services/business/corporate_activity_consent.h"
 #include "app/widgets/tests/widget_test_support.h"
 #include "lib/json/reader.h"
 #include "platform/toolkit/ui/painting/tests/text_test_fonts.h"
@@ -33,6 +34,7 @@ class CorporateActivityPromptTest : public ::testing::Test {
  public:
   void SetUp() override {
     text_testing::ensureGuiApplication();
+    CorporateActivityConsent::reset();
     CorporateActivityNotice::reset();
     tester.pumpWidget(widget_testing::app(
         ColoredBox::create({.key = ValueKey<std::string>::make("page"), .color = Color(0xFF0A1220),
@@ -42,11 +44,15 @@ class CorporateActivityPromptTest : public ::testing::Test {
     CorporateActivityNotice::setRootNavigator([this] {
       return Navigator::maybeOf(tester.element(find::byKey(ValueKey<std::string>::make("page"))));
     });
+    CorporateActivityConsent::setPrompt(&CorporateActivityNotice::prompt);
   }
-  void TearDown() override { CorporateActivityNotice::reset(); }
+  void TearDown() override {
+    CorporateActivityConsent::reset();
+    CorporateActivityNotice::reset();
+  }
 
   toolkit::async::Future<bool> ensure(const std::string& id, int version) {
-    auto answer = CorporateActivityNotice::ensure(companyService(id), policyOfVersion(version), 1);
+    auto answer = CorporateActivityConsent::ensure(companyService(id), policyOfVersion(version), 1);
     tester.pumpAndSettle();
     return answer;
   }
@@ -67,7 +73,7 @@ TEST_F(CorporateActivityPromptTest, AnAcceptanceCoversTheOrganisationsServicesWi
   tester.pumpAndSettle();
   ASSERT_TRUE(first.isReady());
   EXPECT_TRUE(first.value());
-  EXPECT_EQ(CorporateActivityNotice::acceptedVersion("c1", 1), 2);
+  EXPECT_EQ(CorporateActivityConsent::acceptedVersion("c1", 1), 2);
 
   auto second = ensure("c2", 2);
   EXPECT_FALSE(prompted()) << "the same organisation and version were accepted";
@@ -80,7 +86,7 @@ TEST_F(CorporateActivityPromptTest, AnAcceptanceCoversTheOrganisationsServicesWi
   tester.pumpAndSettle();
   ASSERT_TRUE(newer.isReady());
   EXPECT_FALSE(newer.value());
-  EXPECT_EQ(CorporateActivityNotice::acceptedVersion("c2", 1), 2);
+  EXPECT_EQ(CorporateActivityConsent::acceptedVersion("c2", 1), 2);
 }
 
 // A retention that is no number reads as 7 days; once the backend has the account's
@@ -88,23 +94,23 @@ TEST_F(CorporateActivityPromptTest, AnAcceptanceCoversTheOrganisationsServicesWi
 TEST_F(CorporateActivityPromptTest, ARetentionInWordsShowsSevenDaysAndAnAcknowledgementEndsTheVersion) {
   Json policy = policyOfVersion(5);
   policy["activity_audit"]["retention_days"] = "thirty";
-  auto answer = CorporateActivityNotice::ensure(companyService("c1"), policy, 1);
+  auto answer = CorporateActivityConsent::ensure(companyService("c1"), policy, 1);
   tester.pumpAndSettle();
   ASSERT_TRUE(prompted());
   EXPECT_TRUE(find::text("Retention: 7 days.", /*substring=*/true).exists());
   tester.tap(find::byKey(ValueKey<std::string>::make("corporate-activity-notice-accept")));
   tester.pumpAndSettle();
   ASSERT_TRUE(answer.isReady());
-  EXPECT_EQ(CorporateActivityNotice::acceptedVersion("c1", 1), 5);
-  EXPECT_EQ(CorporateActivityNotice::acceptedVersion("c1", 2), 0) << "another account revision has none";
+  EXPECT_EQ(CorporateActivityConsent::acceptedVersion("c1", 1), 5);
+  EXPECT_EQ(CorporateActivityConsent::acceptedVersion("c1", 2), 0) << "another account revision has none";
 
   policy["activity_audit"]["notice_acknowledged"] = true;
-  auto acknowledged = CorporateActivityNotice::ensure(companyService("c1"), policy, 1);
+  auto acknowledged = CorporateActivityConsent::ensure(companyService("c1"), policy, 1);
   tester.pumpAndSettle();
   EXPECT_FALSE(prompted());
   ASSERT_TRUE(acknowledged.isReady());
   EXPECT_TRUE(acknowledged.value());
-  EXPECT_EQ(CorporateActivityNotice::acceptedVersion("c1", 1), 0) << "no activity version header from now on";
+  EXPECT_EQ(CorporateActivityConsent::acceptedVersion("c1", 1), 0) << "no activity version header from now on";
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/services/business/business_state.h"
-#include "app/features/business/corporate_activity_notice.h"
+#include "app/services/business/corporate_activity_consent.h"
 #include "app/localization/app_locale.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
@@ -179,7 +179,7 @@ TEST_F(CorporatePolicyNoticeTest, ThePolicyShowsItsLogItsCountAndItsRoutesOnRequ
   show();
   settle();
   EXPECT_TRUE(shows("Company connection logging is enabled"));
-  EXPECT_TRUE(shows(CorporateActivityNotice::description(false, 7))) << "a retention that is no integer reads 7 days";
+  EXPECT_TRUE(shows(CorporateActivityConsent::description(false, 7))) << "a retention that is no integer reads 7 days";
   EXPECT_TRUE(shows("Acme routing"));
   EXPECT_TRUE(shows("5 rules · KORVEL DRAXO"));
   EXPECT_FALSE(shows("Country · DE")) << "the routes start collapsed";

@@ -33,7 +33,7 @@
 #include <utility>
 
 #include "app/services/business/business_request.h"
-#include "app/features/business/corporate_activity_notice.h"
+#include "app/services/business/corporate_activity_consent.h"
 #include "app/services/api/my_api.h"
 #include "app/services/store/review/store_review.h"
 #include "app/services/connection/free/free_vpn_connection.h"
@@ -216,7 +216,7 @@ Task<PolicyOutcome> checkCompanyPolicy(AttemptPtr a) {
       sameEntry = entry != config->end() && entry->is_string() && entry->get<std::string>() == a->serviceId;
     }
     if (!sameOrganization || !sameEntry) throw toolkit::async::StateError(kScopeMismatch);
-    const Future<bool> notice = CorporateActivityNotice::ensure(a->service, std::move(policy), a->accountRevision);
+    const Future<bool> notice = CorporateActivityConsent::ensure(a->service, std::move(policy), a->accountRevision);
     const bool accepted = co_await notice;
     if (!a->isCurrent()) co_return PolicyOutcome::stop;
     if (accepted) co_return PolicyOutcome::forceDraxo;

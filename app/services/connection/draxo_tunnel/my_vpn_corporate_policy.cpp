@@ -3,8 +3,8 @@
 // decisions of which kind a company connect uses and when a connect switches Draxo services.
 
 #include "app/services/business/business_request.h"
-#include "app/features/business/corporate_tunnel_stop_notice.h"
 #include "app/services/call_results/http_status_policy.h"
+#include "app/services/connection/draxo_tunnel/corporate_stop_listener.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/my_vpn_support.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
@@ -50,7 +50,16 @@ Task<Check> policyCheck(std::string serviceId, std::optional<std::string> organi
   co_return sameOrganization && sameVersion ? Check::matches : Check::mismatch;
 }
 
+CorporatePolicyWatch::StopListener& stopListener() {
+  static auto* listener = new CorporatePolicyWatch::StopListener();  // never freed
+  return *listener;
+}
+
 }  // namespace
+
+void setCorporateStopListener(CorporatePolicyWatch::StopListener listener) { stopListener() = std::move(listener); }
+
+const CorporatePolicyWatch::StopListener& corporateStopListener() { return stopListener(); }
 
 Future<bool> MyVPN::_watchCorporatePolicy(ActiveServicePtr service, int accountRevision, int policyVersion,
                                           int intentRevision, VpnDriver driver, bool checkImmediately) {
@@ -81,7 +90,7 @@ Future<bool> MyVPN::_watchCorporatePolicy(ActiveServicePtr service, int accountR
   const std::function<Future<Check>()> check = [id, organizationId, policyVersion] {
     return policyCheck(id, organizationId, policyVersion).future();
   };
-  _corporatePolicyWatch().setStopListener(&CorporateTunnelStopNotice::show);
+  _corporatePolicyWatch().setStopListener(stopListener());
   return _corporatePolicyWatch().start(onMismatch, checkImmediately, ownsConnection, check);
 }
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/features/business/corporate_activity_notice.h"
+#include "app/services/business/corporate_activity_consent.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/api_base/api_endpoint.h"
@@ -71,7 +71,7 @@ http::RequestOptionsPtr attemptOptions(const AccountRequestScope& scope, const C
   AccountOptionsArgs args;
   args.headers.set("X-Korvel-Capabilities", "draxo_extra_port");
   if (std::optional<std::string> port = MyAPI::draxoPortOverride(serviceId)) args.headers.set("X-Korvel-Draxo-Port", *port);
-  const int accepted = CorporateActivityNotice::acceptedVersion(serviceId, scope.expectedAccountRevision());
+  const int accepted = CorporateActivityConsent::acceptedVersion(serviceId, scope.expectedAccountRevision());
   if (accepted > 0) args.headers.set("X-Corporate-Activity-Version", std::to_string(accepted));
   const bool challenge = action == "challenge";
   if (challenge) args.extra["korvel_idempotent_retry"] = true;

@@ -10,6 +10,7 @@
 
 #include "app/services/business/business_request.h"
 #include "app/features/business/corporate_tunnel_stop_notice.h"
+#include "app/services/connection/draxo_tunnel/corporate_stop_listener.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/tls/backend_endpoint_context.h"
@@ -42,10 +43,12 @@ class CompanyPolicyTlsTest : public backend::RealTlsTest {
     ApiEndpoint::setContext(testing::backendEndpointContext(virt, *server, address));
     MyAPI::accessToken = "access-1";
     CorporateTunnelStopNotice::latest().setValue(std::nullopt);
+    setCorporateStopListener(&CorporateTunnelStopNotice::show);
     active = true;
   }
   void TearDown() override {
     if (!active) return;
+    setCorporateStopListener(nullptr);
     MyAPI::_http().close(true);
     MyAPI::reset();
     ApiEndpoint::setContext({});

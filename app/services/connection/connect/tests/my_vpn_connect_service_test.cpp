@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/features/business/corporate_activity_notice.h"
+#include "app/services/business/corporate_activity_consent.h"
 #include "app/services/active_services/get_service_configuration.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
@@ -74,7 +74,7 @@ class ConnectServiceTest : public testing::ControllerTest {
     DraxoIdentityStore::configure({.storage = storage});
     FreeVpnConnection::configure(
         {.files = files, .folder = [] { return std::string("/support"); }, .memoryOnly = false});
-    CorporateActivityNotice::reset();
+    CorporateActivityConsent::reset();
     freeBackend.clock = &clock;
     signIn("owner-1");
     fake->setHandler([this](const http::FakeRequest& request) {
@@ -102,7 +102,7 @@ class ConnectServiceTest : public testing::ControllerTest {
     executor.runUntilIdle();
     (void)await(ServiceConfigurationCache::instance().clear());
     ServiceConfigurationCache::instance().configure({});
-    CorporateActivityNotice::reset();
+    CorporateActivityConsent::reset();
     FreeVpnConnection::reset();
     FreeVpnConnection::configure({});
     DraxoIdentityStore::configure({});

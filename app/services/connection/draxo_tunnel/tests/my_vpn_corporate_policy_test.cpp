@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/features/business/corporate_tunnel_stop_notice.h"
-
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
+#include "app/services/connection/draxo_tunnel/corporate_stop_listener.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/connection/tests/controller_test.h"
 #include "platform/toolkit/http/fake_http_adapter.h"
@@ -36,6 +35,7 @@ class CorporatePolicyTest : public testing::ControllerTest {
     signIn("owner-a");
     MyVPN::state().intentRevision = 4;
     liveTunnel();
+    setCorporateStopListener([this](CorporatePolicyWatch::StopReason reason) { told = reason; });
   }
   // A new Draxo operation of "c1" that the controller owns, with the receipt of its start.
   void liveTunnel() {
@@ -48,6 +48,7 @@ class CorporatePolicyTest : public testing::ControllerTest {
   }
   ~CorporatePolicyTest() override {
     MyVPN::_corporatePolicyWatch().cancel();
+    setCorporateStopListener(nullptr);
     ApiEndpoint::setContext({});
   }
 
@@ -64,6 +65,7 @@ class CorporatePolicyTest : public testing::ControllerTest {
   std::shared_ptr<http::FakeHttpAdapter> fake = http::FakeHttpAdapter::create(executor);
   std::string operation;
   int tunnels = 0;
+  std::optional<CorporatePolicyWatch::StopReason> told;  // the last stop the watch told
   std::shared_ptr<DraxoVPNProtocol> driver = std::make_shared<DraxoVPNProtocol>();
   ActiveServicePtr company = service(R"({"id":"c1","access":"corporate","corporate_organization_id":"org-1"})");
 };
@@ -111,13 +113,13 @@ TEST_F(CorporatePolicyTest, NoAnswerIsAskedAgainARefusalOrNoAnswerAtAllStopsIt) 
   for (const Case& c : cases) {
     fake->clearRequests();
     runner.draxo.clearCalls();
-    CorporateTunnelStopNotice::latest().setValue(std::nullopt);
+    told = std::nullopt;
     fake->once("GET", kPolicyUrl, c.reply);
     if (!c.stops) fake->once("GET", kPolicyUrl, policy("org-1", 3));  // the retry is answered
     EXPECT_EQ(await(watch(/*immediately=*/true)), !c.stops) << c.name;
     EXPECT_EQ(tunnelStopped(), c.stops) << c.name;
     if (c.stops) {
-      EXPECT_EQ(CorporateTunnelStopNotice::latest().value(),
+      EXPECT_EQ(told,
                 std::optional<CorporatePolicyWatch::StopReason>(CorporatePolicyWatch::StopReason::policyChanged))
           << c.name;
       liveTunnel();  // for the next case
@@ -125,14 +127,14 @@ TEST_F(CorporatePolicyTest, NoAnswerIsAskedAgainARefusalOrNoAnswerAtAllStopsIt) 
     }
     EXPECT_EQ(checks(), 2u) << c.name << ": asked again after 5 s";
     EXPECT_EQ(MyVPN::state().activeServiceId, "c1") << c.name;
-    EXPECT_EQ(CorporateTunnelStopNotice::latest().value(), std::nullopt) << c.name;
+    EXPECT_EQ(told, std::nullopt) << c.name;
 
     // No answer to any attempt: the policy cannot be verified and the tunnel stops.
     for (int attempt = 0; attempt < 3; ++attempt) fake->once("GET", kPolicyUrl, c.reply);
     EXPECT_FALSE(await(watch(/*immediately=*/true))) << c.name;
     EXPECT_EQ(checks(), 5u) << c.name << ": the check and its two retries";
     EXPECT_TRUE(tunnelStopped()) << c.name;
-    EXPECT_EQ(CorporateTunnelStopNotice::latest().value(),
+    EXPECT_EQ(told,
               std::optional<CorporatePolicyWatch::StopReason>(CorporatePolicyWatch::StopReason::policyUnreachable))
         << c.name;
     liveTunnel();
