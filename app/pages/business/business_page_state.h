@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/features/business/business_error_notice.h"
+#include "app/widgets/business/business_error_notice.h"
 #include "app/pages/business/business_page.h"
 #include "app/services/notifications/scope/notice_origin.h"
 #include "app/services/saved_accounts/switch_timing.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/features/business/business_error_notice.h"
+#include "app/widgets/business/business_error_notice.h"
 #include "app/services/business/business_errors.h"
 #include "app/services/business/business_request.h"
 #include "app/services/business/business_state.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/features/business/business_error_notice.h"
+#include "app/widgets/business/business_error_notice.h"
 #include "app/services/business/business_errors.h"
 #include "app/services/business/business_request.h"
 #include "app/services/business/business_state.h"

@@ -1,4 +1,4 @@
-#include "app/features/business/business_error_notice.h"
+#include "app/widgets/business/business_error_notice.h"
 
 #include <optional>
 #include <utility>
