@@ -18,6 +18,7 @@
 #include "app/utils/failure_of.h"
 #include "app/utils/navigation/fold_regions.h"
 #include "app/utils/navigation/my_navigator.h"
+#include "app/utils/navigation/route_labels.h"
 #include "app/widgets/tv/tv_shell.h"
 #include "lib/log/log.h"
 #include "platform/toolkit/async/exceptions.h"
@@ -293,19 +294,19 @@ Task<> MyAppState::openPendingTask(Weak weak, Link link) {
   switch (link) {
     case Link::gift:
       page = GiftRedeemPage::create({.code = *value, .fromLink = true});
-      route = MyApp::kGiftRoute;
+      route = RouteLabels::kGiftRoute;
       break;
     case Link::businessInvite:
       page = BusinessAcceptPage::create({.token = *value});
-      route = MyApp::kBusinessInviteRoute;
+      route = RouteLabels::kBusinessInviteRoute;
       break;
     case Link::deviceLink:
       page = DeviceLinkPage::create({.code = *value});
-      route = MyApp::kDeviceLinkRoute;
+      route = RouteLabels::kDeviceLinkRoute;
       break;
     case Link::externalServer:
       page = ExternalServerImportPage::create({.payload = *value});
-      route = MyApp::kExternalServerRoute;
+      route = RouteLabels::kExternalServerRoute;
       break;
   }
   Future<std::any> closed = navigator->push(MyNavigator::rightRoute(route, std::move(page)));
@@ -341,7 +342,7 @@ Task<> MyAppState::openShareTask(Weak weak) {
   me->_openingShare = true;
   Future<void> shown;
   try {
-    shown = navigator->push(MyNavigator::rightRoute(MyApp::kShareRoute, me->services().acceptSharePage(*token)))
+    shown = navigator->push(MyNavigator::rightRoute(RouteLabels::kShareRoute, me->services().acceptSharePage(*token)))
                 .then([](const std::any&) {});
   } catch (...) {
     shown = async::makeFailedFuture<void>(std::current_exception());
@@ -369,7 +370,7 @@ Task<> MyAppState::openFreePageTask(Weak weak) {
                                                     std::nullopt)
                  : async::makeReadyFuture();
   } else {
-    opened = navigator->push(MyNavigator::rightRoute(MyApp::kFreeVpnRoute,
+    opened = navigator->push(MyNavigator::rightRoute(RouteLabels::kFreeVpnRoute,
                                                      FreeVpnPage::create({.recommended = {}, .placement = "deeplink"})))
                  .then([](const std::any&) {});
   }

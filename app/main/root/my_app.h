@@ -47,14 +47,6 @@ class MyApp final : public toolkit::ui::PropsWidget<MyApp, toolkit::ui::Stateful
  public:
   static constexpr const char* kTitle = "Korvel VPN";
 
-  // Route names of the screens the pending links open.
-  static constexpr const char* kGiftRoute = "Gift Redeem Page";
-  static constexpr const char* kBusinessInviteRoute = "Business invitation";
-  static constexpr const char* kDeviceLinkRoute = "Device Link Page";
-  static constexpr const char* kExternalServerRoute = "External Server Import Page";
-  static constexpr const char* kShareRoute = "Accept Share Page";
-  static constexpr const char* kFreeVpnRoute = "FREE VPN";
-
   using PropsWidget::PropsWidget;
   std::shared_ptr<toolkit::ui::StateBase> createState() const override;
 };

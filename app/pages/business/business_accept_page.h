@@ -1,7 +1,7 @@
 #pragma once
 
 // BusinessAcceptPage: the screen a company invitation link leads to. The root opens it for
-// the pending invitation token (route MyApp::kBusinessInviteRoute). It asks the company API
+// the pending invitation token (route RouteLabels::kBusinessInviteRoute). It asks the company API
 // for a preview of the invitation on behalf of the signed-in account and shows it as a
 // company invitation card, through which the user joins or declines; a signed-out user is
 // asked to sign in first. "Later" puts the invitation off. Once decided (or put off) the

@@ -14,6 +14,7 @@
 #include "platform/toolkit/ui/widgets/text/default_text_style.h"
 #include "app/utils/navigation/app_routes.h"
 #include "app/utils/navigation/navigator_when_ready.h"
+#include "app/utils/navigation/route_labels.h"
 #include "app/pages/device_link/device_link_page.h"
 #include "app/pages/outside_server_import/external_server_import_page.h"
 #include "app/pages/gifts/gift_redeem_page.h"
@@ -349,7 +350,7 @@ TEST_F(MyAppTest, AGiftLinkWhileHiddenBringsTheWindowBackAndOpensTheRedeemPageOn
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.front(), "show window");
   EXPECT_FALSE(state().inBackground());
-  EXPECT_EQ(topRoute(), MyApp::kGiftRoute);
+  EXPECT_EQ(topRoute(), RouteLabels::kGiftRoute);
   const auto& page = tester.widget<GiftRedeemPage>(find::byType<GiftRedeemPage>());
   EXPECT_EQ(page.props.code, "GIFT-1");
   EXPECT_TRUE(page.props.fromLink);
@@ -373,7 +374,7 @@ TEST_F(MyAppTest, PendingValuesAtStartAreOpenedAtOnceOrAfterTheFirstFrame) {
   std::vector<std::string> routes;
   for (const auto& route : navigator().history()) routes.push_back(route->settings().name);
   std::sort(routes.begin(), routes.end());
-  EXPECT_EQ(routes, (std::vector<std::string>{"/", MyApp::kDeviceLinkRoute, MyApp::kGiftRoute}));
+  EXPECT_EQ(routes, (std::vector<std::string>{"/", RouteLabels::kDeviceLinkRoute, RouteLabels::kGiftRoute}));
   EXPECT_EQ(tester.widget<DeviceLinkPage>(find::byType<DeviceLinkPage>()).props.code, "ABCD-EFGH");
 }
 
@@ -387,7 +388,7 @@ TEST_F(MyAppTest, WithoutANavigatorTheValueStaysPendingForTheNextNotification) {
   deviceLinks.notifier.setValue(std::nullopt);
   deviceLinks.arrive("ABCD-EFGH");
   tester.pumpAndSettle();
-  EXPECT_EQ(topRoute(), MyApp::kDeviceLinkRoute);
+  EXPECT_EQ(topRoute(), RouteLabels::kDeviceLinkRoute);
 }
 
 TEST_F(MyAppTest, AFailingOpenerClearsItsFlagAndPassesTheErrorOn) {
@@ -401,14 +402,14 @@ TEST_F(MyAppTest, AFailingOpenerClearsItsFlagAndPassesTheErrorOn) {
   gifts.notifier.setValue(std::nullopt);
   gifts.arrive("GIFT-1");
   tester.pumpAndSettle();
-  EXPECT_EQ(topRoute(), MyApp::kGiftRoute);
+  EXPECT_EQ(topRoute(), RouteLabels::kGiftRoute);
 }
 
 TEST_F(MyAppTest, AnImportPageClosedAfterANewerLinkKeepsTheNewerLinkPending) {
   show();
   imports.arrive("korvelvpn://import/one");
   tester.pumpAndSettle();
-  EXPECT_EQ(topRoute(), MyApp::kExternalServerRoute);
+  EXPECT_EQ(topRoute(), RouteLabels::kExternalServerRoute);
   EXPECT_EQ(tester.widget<ExternalServerImportPage>(find::byType<ExternalServerImportPage>()).props.payload,
             "korvelvpn://import/one");
   imports.arrive("korvelvpn://import/two");
@@ -429,7 +430,7 @@ TEST_F(MyAppTest, ACompanyInvitationOpensWithoutBringingTheWindowBack) {
   show();
   invites.arrive("invite-token");
   tester.pumpAndSettle();
-  EXPECT_EQ(topRoute(), MyApp::kBusinessInviteRoute);
+  EXPECT_EQ(topRoute(), RouteLabels::kBusinessInviteRoute);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "show window"), 0);
 }
 
@@ -469,7 +470,7 @@ TEST_F(MyAppTest, ASharedInvitationBeforeTheFirstFrameOpensInTheFirstFrameStep) 
   shares.stored = "share-1";
   tester.pumpWidget(MyApp::create({.services = s}));
   tester.pumpAndSettle();
-  EXPECT_EQ(topRoute(), MyApp::kShareRoute);
+  EXPECT_EQ(topRoute(), RouteLabels::kShareRoute);
   EXPECT_EQ(find::byKey(ValueKey<std::string>::make("share share-1")).count(), 1u);
 }
 
@@ -484,7 +485,7 @@ TEST_F(MyAppTest, ASharedInvitationWithoutANavigatorStaysPendingUntilTheNextNoti
   shares.notifier.setValue(std::nullopt);
   shares.arrive("share-2");
   tester.pumpAndSettle();
-  EXPECT_EQ(topRoute(), MyApp::kShareRoute);
+  EXPECT_EQ(topRoute(), RouteLabels::kShareRoute);
 }
 
 TEST_F(MyAppTest, APurchaseLinkThatFindsNoNavigatorStaysPending) {

@@ -14,7 +14,7 @@
 #include "app/services/business/business_links.h"
 #include "app/services/business/business_state.h"
 #include "app/localization/app_locale.h"
-#include "app/main/root/my_app.h"
+#include "app/utils/navigation/route_labels.h"
 #include "app/services/api/my_api.h"
 #include "app/services/api_base/api_endpoint.h"
 #include "app/services/api_base/tests/fake_endpoint_context.h"
@@ -86,7 +86,7 @@ class BusinessAcceptPageTest : public ::testing::Test, protected testing::InboxB
                                                                  {"business_error_http_404", "Invitation not found."}})));
     ui::NavigatorState& navigator = tester.state<ui::NavigatorState>(find::byType<ui::Navigator>());
     closed = navigator.push(
-        MyNavigator::rightRoute(MyApp::kBusinessInviteRoute, BusinessAcceptPage::create({.token = token})));
+        MyNavigator::rightRoute(RouteLabels::kBusinessInviteRoute, BusinessAcceptPage::create({.token = token})));
     settle();
   }
   void consider(const std::string& token) {

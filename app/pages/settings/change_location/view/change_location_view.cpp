@@ -10,7 +10,7 @@
 #include "app/features/best_location/picker/location_rtt_label.h"
 #include "app/features/best_location/picker/picker_rtt_refresher.h"
 #include "app/features/nopay/settings/location_source/nopay_location_source.h"
-#include "app/main/root/my_app.h"
+#include "app/utils/navigation/route_labels.h"
 #include "app/pages/free_tier/free_vpn_page.h"
 #include "app/pages/settings/change_location/best_entry/best_entry.h"
 #include "app/pages/settings/change_location/move/change_location_move.h"
@@ -270,7 +270,7 @@ toolkit::async::Task<void> ChangeLocationState::openFreeOnlyPage() {
   if (!page->mounted()) co_return;
   ui::WidgetPtr freePage = FreeVpnPage::create({.placement = "location_picker"});
   toolkit::async::Future<std::optional<bool>> answered =
-      MyNavigator::pushToRight<bool>(page->context(), MyApp::kFreeVpnRoute, std::move(freePage));
+      MyNavigator::pushToRight<bool>(page->context(), RouteLabels::kFreeVpnRoute, std::move(freePage));
   const std::optional<bool> answer = co_await answered;
   if (!page->mounted()) co_return;
   const std::optional<std::string>& running = MyVPN::state().activeServiceId;
