@@ -8,6 +8,7 @@
 #include "app/features/change_location/change_location_route.h"
 #include "app/pages/announcements/announcements_page.h"
 #include "app/pages/gifts/gifts_page.h"
+#include "app/pages/rire_connect/rire_connect_page.h"
 #include "app/pages/settings/blocked_sites/blocked_sites_page.h"
 #include "app/pages/settings/change_language/change_language_page.h"
 #include "app/pages/settings/change_location/change_location_page.h"
@@ -59,6 +60,11 @@ ui::WidgetPtr loginPage(const std::any& args) {
   return LoginPage::create({.autoStart = autoStart ? *autoStart : std::nullopt});
 }
 
+ui::WidgetPtr rireConnectPage(const std::any& args) {
+  const auto* serviceId = std::any_cast<std::optional<std::string>>(&args);
+  return RireConnectPage::create({.serviceId = serviceId ? *serviceId : std::nullopt});
+}
+
 ui::WidgetPtr serverSettingsPage(const std::any& args) {
   return ServerSettingsPage::create({.service = std::any_cast<ActiveServicePtr>(args)});
 }
@@ -103,6 +109,7 @@ void defineAppRoutes() {
   AppRoutes::define(app_route::login, {.label = LoginPage::kRouteName, .page = loginPage});
   AppRoutes::define(app_route::protocolPorts, {.label = ProtocolPortsPage::kRouteName, .page = protocolPortsPage});
   AppRoutes::define(app_route::referral, plain<ReferralPage>());
+  AppRoutes::define(app_route::rireConnect, {.label = RireConnectPage::kRouteName, .page = rireConnectPage});
   AppRoutes::define(app_route::serverSettings, {.label = ServerSettingsPage::kRouteName, .page = serverSettingsPage});
   AppRoutes::define(app_route::settings, {.label = SettingsPage::kRouteName, .page = settingsPage});
   AppRoutes::define(app_route::splitTunneling, plain<SplitTunnelingPage>());

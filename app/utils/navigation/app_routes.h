@@ -44,6 +44,8 @@ inline constexpr const char* login = "login";
 // Arguments: ProtocolPortsRoute.
 inline constexpr const char* protocolPorts = "protocol_ports";
 inline constexpr const char* referral = "referral";
+// Arguments: std::optional<std::string>, the service shown first (none: the page picks one).
+inline constexpr const char* rireConnect = "rire_connect";
 // Arguments: the ActiveServicePtr shown.
 inline constexpr const char* serverSettings = "server_settings";
 // Arguments: SettingsRoute.

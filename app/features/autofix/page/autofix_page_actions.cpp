@@ -9,9 +9,8 @@
 #include "app/features/autofix/page/look/autofix_actions.h"
 #include "app/features/autofix/page/autofix_page_icons.h"
 #include "app/features/autofix/page/autofix_page_state.h"
-#include "app/pages/rire_connect/rire_connect_page.h"
 #include "app/services/client_link/rire_connect_policy.h"
-#include "app/utils/navigation/my_navigator.h"
+#include "app/utils/navigation/app_routes.h"
 #include "platform/toolkit/ui/foundation/key.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
@@ -67,9 +66,8 @@ void AutofixPageState::askZel() {
 void AutofixPageState::openRire() {
   if (!mounted() || !RireConnectPolicy::instance().isEnabled()) return;
   const std::string& serviceId = controller().serviceId();
-  MyNavigator::pushToRight(
-      context(), RireConnectPage::kRouteName,
-      RireConnectPage::create({.serviceId = serviceId.empty() ? std::nullopt : std::optional<std::string>(serviceId)}))
+  AppRoutes::push(context(), app_route::rireConnect,
+                  serviceId.empty() ? std::nullopt : std::optional<std::string>(serviceId))
       .ignore();
 }
 

@@ -17,6 +17,7 @@
 #include "app/models/active_service.h"
 #include "app/pages/announcements/announcements_page.h"
 #include "app/pages/gifts/gifts_page.h"
+#include "app/pages/rire_connect/rire_connect_page.h"
 #include "app/pages/settings/blocked_sites/blocked_sites_page.h"
 #include "app/pages/settings/change_language/change_language_page.h"
 #include "app/pages/settings/change_location/change_location_page.h"
@@ -63,6 +64,10 @@ const DestinationCase kDestinations[] = {
     {app_route::gifts, "Gifts Page", {},
      [](const WidgetPtr& p) { return as<GiftsPage>(p) && as<GiftsPage>(p)->props.pushed; }},
     {app_route::referral, "Referral Page", {}, [](const WidgetPtr& p) { return as<ReferralPage>(p); }},
+    {app_route::rireConnect, "Rire Connect Page", std::optional<std::string>("42"),
+     [](const WidgetPtr& p) { return as<RireConnectPage>(p) && as<RireConnectPage>(p)->props.serviceId == "42"; }},
+    {app_route::rireConnect, "Rire Connect Page", std::optional<std::string>(),
+     [](const WidgetPtr& p) { return as<RireConnectPage>(p) && !as<RireConnectPage>(p)->props.serviceId; }},
     {app_route::blockedSites, "Blocked Sites Page", {}, [](const WidgetPtr& p) { return as<BlockedSitesPage>(p); }},
     {app_route::changeLanguage, "Change Language Page", {},
      [](const WidgetPtr& p) { return as<ChangeLanguagePage>(p); }},

@@ -16,6 +16,7 @@
 #include "app/features/autofix/page/steps/autofix_page_header.h"
 #include "app/features/autofix/page/autofix_page_rules.h"
 #include "app/features/autofix/page/tests/autofix_page_world.h"
+#include "app/main/root/app_route_table.h"
 #include "app/pages/rire_connect/rire_connect_page.h"
 #include "app/utils/testing/app_screenshots.h"
 
@@ -553,6 +554,7 @@ TEST_F(AutofixPageTest, APageOpenedOnARunningControllerTakesItOver) {
 }
 
 TEST_F(AutofixPageTest, TheOutsideClientFollowsTheServersSwitch) {
+  defineAppRoutes();  // the page opens the outside client by its destination name
   PageWorld w(tester, texts);
   w.facts = {.wasConnected = true, .stuck = true};
   w.open();
