@@ -19,6 +19,7 @@
 #include "app/pages/settings/split_tunneling/split_tunneling_page.h"
 #include "app/pages/settings_page/settings_page.h"
 #include "app/pages/sign_in/login_page.h"
+#include "app/pages/subscription/nopay/nopay_checkout_pages.h"
 #include "app/pages/subscription/subscription_page.h"
 #include "app/pages/support/support_page.h"
 #include "app/utils/navigation/app_routes.h"
@@ -100,6 +101,8 @@ ui::WidgetPtr settingsPage(const std::any& args) {
 }  // namespace
 
 void defineAppRoutes() {
+  // The test drive's keep-and-buy flow runs over the purchase pages.
+  setNopayCheckoutPagesOpener(&openNopayCheckoutPages);
   AppRoutes::define(app_route::announcements, plain<AnnouncementsPage>());
   AppRoutes::define(app_route::blockedSites, plain<BlockedSitesPage>());
   AppRoutes::define(app_route::changeLanguage, plain<ChangeLanguagePage>());

@@ -13,6 +13,7 @@
 
 #include "app/features/assistant/navigation/catalog_route.h"
 #include "app/features/assistant/screen_routes.h"
+#include "app/pages/subscription/nopay/nopay_checkout_pages.h"
 #include "app/features/change_location/change_location_route.h"
 #include "app/models/active_service.h"
 #include "app/pages/announcements/announcements_page.h"
@@ -129,6 +130,20 @@ TEST_P(AppRouteTableTest, OpensThePageUnderItsLabelWithTheArguments) {
   EXPECT_EQ(AppRoutes::label(c.name), c.label);
   EXPECT_TRUE(c.opened(AppRoutes::page(c.name, c.args)));
   EXPECT_EQ(AppRoutes::route(c.name, c.args)->settings().name, c.label);
+}
+
+// The test drive's keep-and-buy flow reaches the purchase pages through the step the table
+// hands it.
+TEST(AppRouteTableWiringTest, TheKeepFlowGetsThePurchasePagesStep) {
+  setNopayCheckoutPagesOpener(nullptr);
+  defineAppRoutes();
+  const NopayCheckoutPagesOpener& open = nopayCheckoutPagesOpener();
+  ASSERT_TRUE(open);
+  using Step = toolkit::async::Future<NopayCheckoutPagesOutcome> (*)(std::function<toolkit::ui::BuildContext*()>,
+                                                                     NopayCheckoutPagesInputs);
+  ASSERT_NE(open.target<Step>(), nullptr);
+  EXPECT_EQ(*open.target<Step>(), &openNopayCheckoutPages);
+  AppRoutes::clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, AppRouteTableTest, ::testing::ValuesIn(kDestinations),

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <utility>
 
-#include "app/features/nopay/checkout/keep/nopay_checkout_pages.h"
+#include "app/features/nopay/checkout/keep/nopay_checkout_route.h"
 #include "app/features/nopay/checkout/keep/nopay_fresh_connect.h"
 #include "app/features/nopay/checkout/keep/nopay_keep_flow.h"
 #include "app/features/nopay/checkout/keep/nopay_keep_plan_inputs.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/features/nopay/checkout/keep/nopay_checkout_pages.h"
+#include "app/features/nopay/checkout/keep/nopay_checkout_route.h"
 #include "app/features/nopay/checkout/keep/nopay_keep_plan_inputs.h"
 #include "app/services/analytics/nopay/nopay_checkout_bridge.h"
 #include "app/features/nopay/snackbars/nopay_snackbars.h"
@@ -36,7 +36,15 @@ NopayKeepFlow::Inputs withDefaults(NopayKeepFlow::Inputs in) {
                             SplitIntentOptions options) -> async::Future<bool> {
       return setSplitIntent(std::move(scope), on, std::move(current), std::move(options));
     };
-  if (!in.openPages) in.openPages = &openNopayCheckoutPages;
+  if (!in.openPages)
+    in.openPages = [](NopayPage page, NopayCheckoutPagesInputs pages) -> async::Future<NopayCheckoutPagesOutcome> {
+      const NopayCheckoutPagesOpener& open = nopayCheckoutPagesOpener();
+      if (!open) {
+        return async::makeFailedFuture<NopayCheckoutPagesOutcome>(
+            std::make_exception_ptr(async::StateError("the purchase pages are not wired")));
+      }
+      return open(std::move(page), std::move(pages));
+    };
   if (!in.dropPooledConnections) in.dropPooledConnections = [] { MyAPI::dropPooledConnections(); };
   return in;
 }

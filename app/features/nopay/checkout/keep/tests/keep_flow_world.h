@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/features/nopay/checks/tests/scripted_probe.h"
-#include "app/features/nopay/checkout/keep/nopay_checkout_pages.h"
+#include "app/features/nopay/checkout/keep/nopay_checkout_route.h"
 #include "app/features/nopay/checkout/keep/nopay_keep_flow.h"
 #include "app/services/analytics/nopay/nopay_checkout_bridge.h"
 #include "app/features/nopay/engine/engine/nopay_live_engine.h"

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/features/nopay/checkout/keep/nopay_checkout_pages.h"
+#include "app/features/nopay/checkout/keep/nopay_checkout_route.h"
 #include "app/features/nopay/flow_b/controller/nopay_flow_b.h"
 #include "app/services/call_results/tests/fake_account_state.h"
 #include "app/features/nopay/screens/sheets/tests/sheet_fixture.h"

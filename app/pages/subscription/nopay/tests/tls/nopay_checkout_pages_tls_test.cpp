@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/features/nopay/checkout/card/nopay_checkout_card.h"
-#include "app/features/nopay/checkout/keep/nopay_checkout_pages.h"
+#include "app/pages/subscription/nopay/nopay_checkout_pages.h"
 #include "app/pages/subscription/tests/tls/subscription_page_world.h"
 #include "app/services/api/my_api_account_client.h"
 #include "app/services/call_results/account_request_superseded.h"

@@ -1,4 +1,4 @@
-#include "app/features/nopay/checkout/keep/nopay_checkout_pages.h"
+#include "app/pages/subscription/nopay/nopay_checkout_pages.h"
 
 #include <utility>
 
@@ -9,20 +9,6 @@
 namespace korvel::app {
 
 namespace async = toolkit::async;
-
-std::shared_ptr<NopayCheckoutContext> makeNopayCheckoutContext(const NopayOrderPlan& plan,
-                                                               const NopayCheckoutPagesInputs& in, bool shared) {
-  auto context = std::make_shared<NopayCheckoutContext>();
-  context->plan = plan;
-  context->engine = in.engine;
-  context->shared = shared;
-  context->preferTrial = in.preferTrial;
-  context->oneTime = in.oneTime;
-  context->onePrice = in.onePrice;
-  context->homeDirect->setValue(plan.direct && plan.direct->on);
-  if (in.prepare) in.prepare(*context);
-  return context;
-}
 
 SubscriptionPageProps nopaySubscriptionPageProps(const NopayOrderPlan& plan,
                                                  std::shared_ptr<NopayCheckoutContext> context,

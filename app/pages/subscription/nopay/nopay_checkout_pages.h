@@ -14,45 +14,12 @@
 #include <optional>
 #include <string>
 
-#include "app/features/nopay/checkout/nopay_checkout_context.h"
+#include "app/features/nopay/checkout/keep/nopay_checkout_route.h"
 #include "app/pages/subscription/subscription_page.h"
 #include "platform/toolkit/async/future.h"
 #include "platform/toolkit/ui/widgets/framework/build_context.h"
 
 namespace korvel::app {
-
-struct NopayCheckoutPagesInputs {
-  NopayOrderPlan plan;
-  std::shared_ptr<NopayEngine> engine;
-  // The account the order is for; the run ends with AccountRequestSuperseded once it is no
-  // longer the current native session.
-  AccountRequestScope scope;
-  bool shared = false;
-  bool preferTrial = false;
-  bool oneTime = false;
-  std::optional<std::string> onePrice;
-  // Fills the context's operations that belong to the flow (the home-direct change, signing
-  // a guest in) each time a context is made; empty leaves them empty.
-  std::function<void(NopayCheckoutContext&)> prepare;
-  // Told each time a page closed while the account is still the same; empty: nothing.
-  std::function<void()> returned;
-};
-
-struct NopayCheckoutPagesOutcome {
-  // none: the page was paid or left; change and freeConnected as the page set them; exitOnly
-  // or sharedExitOnly only when the plan had no exit-only plan to reopen with.
-  NopayCheckoutAction action = NopayCheckoutAction::none;
-  // The plan of the last page shown.
-  NopayOrderPlan plan;
-  bool homeDirect = false;
-  bool shared = false;
-  // The opener's page went away; nothing more was pushed.
-  bool pageGone = false;
-};
-
-// The context for one opening of the page.
-std::shared_ptr<NopayCheckoutContext> makeNopayCheckoutContext(const NopayOrderPlan& plan,
-                                                               const NopayCheckoutPagesInputs& in, bool shared);
 
 // The page's parameters for the plan: the scope and a still-current test, package, group and
 // city, the places, the quantity only from 2 on, the context and its trial preference; no
