@@ -21,13 +21,14 @@ const LayerOrder kAppLayers = {{"app/models", "app/utils", "app/localization"},
                                {"app/pages"},
                                {"app/main"}};
 
-// Turns on once the app's includes follow the order.
-TEST(SourceTreeLayoutTest, DISABLED_AppLayersIncludeOnlyTheLayersBeforeThem) {
+// Each product file includes only its own layer and the ones before it; tests may include
+// anything.
+TEST(SourceTreeLayoutTest, AppLayersIncludeOnlyTheLayersBeforeThem) {
   for (const LayerBreak& layerBreak : findLayerBreaks(sourceRoot(), kAppLayers)) ADD_FAILURE() << describe(layerBreak);
 }
 
-// Turns on once the app's includes follow the order.
-TEST(SourceTreeLayoutTest, DISABLED_EveryAppFolderIsALayer) {
+// A new top folder of the app gets its place in the order.
+TEST(SourceTreeLayoutTest, EveryAppFolderIsALayer) {
   for (const std::string& folder : foldersOutsideLayers(sourceRoot(), "app", kAppLayers)) {
     ADD_FAILURE() << folder << ": in no layer";
   }
