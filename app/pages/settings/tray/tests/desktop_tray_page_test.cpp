@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 
+#include "app/main/tray_wiring.h"
 #include "app/pages/settings/tray/native_menus_locale.h"
 #include "app/services/preferences/memory_preferences_storage.h"
 #include "app/services/preferences/preferences.h"
@@ -71,7 +72,8 @@ class DesktopTrayPageTest : public ::testing::Test {
   DesktopTrayPageTest() {
     Preferences::setStorage(storage);
     MyAPI::accessToken = testing::accessTokenOf("acc-1");
-    DesktopTrayServices s;
+    // The app's wired steps (its quit dialog among them), with the status and autostart scripted.
+    DesktopTrayServices s = wiredTrayServices();
     s.status = [this] { return toolkit::async::makeReadyFuture(status); };
     s.autostartEnabled = [] { return toolkit::async::makeReadyFuture(false); };
     s.applyAutostart = [this](bool) -> toolkit::async::Future<void> {
