@@ -20,6 +20,7 @@
 #include "app/services/site/korvel_outbound_links.h"
 #include "app/utils/navigation/my_navigator.h"
 #include "app/widgets/checkout/gifts/gift_controls.h"
+#include "app/widgets/checkout/page_parts/payment_link_card.h"
 #include "app/widgets/indicators.h"
 #include "app/widgets/korvel_palette.h"
 #include "lib/text/trim.h"
@@ -130,16 +131,21 @@ Task<> GiftPurchasePageState::_openPayment(Weak weak) {
   me->_poll();
   const std::string url = me->_created->paymentUrl;
   me.reset();
-  // The browser is outside: its outcome says nothing; the status checks decide.
+  // The browser is outside: a payment there tells nothing back; the status checks decide.
   async::Future<CheckoutOutcome> opening = CheckoutWindow::openPayment(
       url, "gift", {.armReturn = false, .cancelPrefixes = CheckoutWindow::cancelPrefixes(), .successPrefixes = giftReturnPrefixes()});
+  CheckoutOutcome outcome = CheckoutOutcome::failed;
   try {
-    (void)co_await opening;
+    outcome = co_await opening;
   } catch (const std::exception&) {
     // Not opened: the page waits and checks all the same.
   }
   me = weak.lock();
-  if (me && me->mounted()) _checkOnce(weak).ignore();
+  if (!me || !me->mounted()) co_return;
+  // A link the app may open that no browser took: the page offers it to open by hand.
+  const bool unavailable = outcome == CheckoutOutcome::failed && !paymentUrlRefusal(url);
+  if (unavailable != me->_browserUnavailable) me->setState([&] { me->_browserUnavailable = unavailable; });
+  _checkOnce(weak).ignore();
 }
 
 void GiftPurchasePageState::_poll() {
@@ -258,7 +264,12 @@ ui::WidgetPtr GiftPurchasePageState::waitingView(ui::BuildContext& context) {
     lines.push_back(ui::SizedBox::create({.height = 12}));
     lines.push_back(text(t.tr("gift_waiting_payment"), KorvelPalette::white, 17, ui::FontWeight::w700));
     lines.push_back(ui::SizedBox::create({.height = 4}));
-    lines.push_back(text(t.tr("gift_waiting_payment_hint"), KorvelPalette::caption, 14));
+    if (_browserUnavailable && _created) {
+      lines.push_back(ui::SizedBox::create({.height = 12}));
+      lines.push_back(PaymentLinkCard::create({.url = _created->paymentUrl}));
+    } else {
+      lines.push_back(text(t.tr("gift_waiting_payment_hint"), KorvelPalette::caption, 14));
+    }
   }
   if (_error) {
     lines.push_back(ui::SizedBox::create({.height = 12}));

@@ -155,6 +155,8 @@ class GiftPurchasePageState final : public toolkit::ui::State<GiftPurchasePage>,
   bool _done = false;
   int _accountRevision = 0;
   bool _resumeFailed = false;
+  // The last opening of the payment page found no browser: the waiting view shows the link.
+  bool _browserUnavailable = false;
   std::vector<CheckoutMethod> _methods;
   std::vector<CheckoutMethod> _allMethods;
   toolkit::async::Timer _pollTimer;

@@ -28,6 +28,7 @@
 #include "app/pages/gifts/ready/gift_pending_actions.h"
 #include "app/pages/settings/change_location/picker/location_picker.h"
 #include "app/widgets/checkout/gifts/gift_controls.h"
+#include "app/widgets/checkout/page_parts/payment_link_card.h"
 #include "app/pages/gifts/purchase/gift_purchase_page.h"
 #include "app/pages/gifts/purchase/gift_purchase_state.h"
 #include "app/pages/gifts/gift_ready_page.h"
@@ -44,6 +45,7 @@
 #include "platform/plugins/url_launcher/url_launcher.h"
 #include "platform/toolkit/ui/material/selectors.h"
 #include "platform/toolkit/ui/scheduler/app_lifecycle_state.h"
+#include "platform/toolkit/ui/widgets/text/editable_text.h"
 #include "platform/toolkit/ui/widgets/pickers/date_picker_dialog.h"
 #include "platform/toolkit/ui/widgets/pickers/time_picker_dialog.h"
 #include "platform/toolkit/ui/widgets/semantics/semantics.h"
@@ -90,6 +92,17 @@ class OpenOnlyBrowser final : public plugins::UrlLauncher {
     return toolkit::async::makeReadyFuture(true);
   }
   std::vector<std::string> opened;
+};
+
+// A desktop without a browser: the launch is refused.
+class NoBrowser final : public plugins::UrlLauncher {
+ public:
+  toolkit::async::Future<bool> canLaunch(std::string) override { return toolkit::async::makeReadyFuture(true); }
+  toolkit::async::Future<bool> launch(std::string url) override {
+    tried.push_back(std::move(url));
+    return toolkit::async::makeReadyFuture(false);
+  }
+  std::vector<std::string> tried;
 };
 
 class GiftFlowTlsTest : public app::testing::SignedInTlsTest {
@@ -273,6 +286,29 @@ TEST_F(GiftFlowTlsTest, APaymentLinkThatIsNotHttpsWithAHostIsNeverOpened) {
     for (const std::string& line : purchase->logs().formatted()) EXPECT_EQ(line.find(link), std::string::npos) << line;
     purchase.reset();
   }
+}
+
+TEST_F(GiftFlowTlsTest, WithoutABrowserTheWaitingPageOffersThePaymentLinkToCopy) {
+  NoBrowser none;
+  KorvelOutboundLinks::setContext({.launcher = &none});
+  openPurchase();
+  pay();
+  ASSERT_EQ(none.tried.size(), 1u) << "the browser was asked";
+  ASSERT_TRUE(purchase->settle([&] { return purchase->shows(PaymentLinkCard::kCopyKey); }))
+      << "the user is given the link, not only told to finish in a browser";
+  EXPECT_FALSE(purchase->showsText(purchase->tr("gift_waiting_payment_hint")))
+      << "no hint that sends the user to a browser that did not open";
+  EXPECT_TRUE(purchase->showsText(purchase->tr("checkout_browser_unavailable")));
+  purchase->screenshot("gift_waiting_no_browser");
+  purchase->tap(PaymentLinkCard::kCopyKey);
+  EXPECT_EQ(toolkit::ui::clipboardOf(purchase->tester().binding()).text(), std::optional<std::string>(none.tried[0]));
+  EXPECT_TRUE(purchase->shows(GiftPurchasePage::kCheckKey)) << "the page still checks the payment";
+
+  // A browser appears: opening the page again hands it over and the link goes.
+  KorvelOutboundLinks::setContext({.launcher = &browser});
+  purchase->tap(GiftPurchasePage::kReopenKey);
+  ASSERT_TRUE(purchase->settle([&] { return browser.opened.size() == 1 && !purchase->shows(PaymentLinkCard::kCopyKey); }));
+  EXPECT_TRUE(purchase->showsText(purchase->tr("gift_waiting_payment_hint")));
 }
 
 TEST_F(GiftFlowTlsTest, AnotherAccountRedeemsTheBoughtGiftOnlyWhenItPressesActivate) {
