@@ -27,21 +27,26 @@
 //
 //   korvel_live_bench [--mib=256] [--rounds=3] [--round-trips=2000] [--opens=300]
 //                     [--rate-connections=1000] [--memory-streams=100] [--memory-mib=4]
-//                     [--after-seconds=120] [--link-seconds=3] [--ssh=/usr/bin/ssh]
+//                     [--after-seconds=120] [--link-seconds=3] [--ssh=/usr/bin/ssh] [--load=0]
+//
+// --load=N runs N busy threads of the bench's own beside the measures, pinned nowhere, from
+// before the first leg's turn to after the last one's (busy_load.h), so that the ratios can be
+// read on a loaded machine too; the table says the load, and the run prints the machine's load
+// averages as they were before and after the measures. It holds for --pools and --pages too.
 //
 // With --pools it measures instead the tunnel's three carrier pools (protocol 1, protocol 2
 // won in the race, the hybrid pool) beside `ssh -W`, on a clean path and with
 // --loss-permille of the packets to and from the node dropped (pools_bench.h):
 //
 //   korvel_live_bench --pools [--mib=256] [--rounds=3] [--round-trips=2000]
-//                     [--loss-permille=20] [--ssh=/usr/bin/ssh]
+//                     [--loss-permille=20] [--ssh=/usr/bin/ssh] [--load=0]
 //
 // With --pages it loads pages instead, through the tunnel's start modes d1, d2 and auto
 // beside `ssh -D` (page_bench.h): --page-resources resources a page over HTTP/1.1 with six
 // connections at a time, plain and HTTPS, and six 25 KB and six 1-byte fetches at once:
 //
 //   korvel_live_bench --pages [--rounds=3] [--page-loads=5] [--page-resources=100]
-//                     [--ssh=/usr/bin/ssh]
+//                     [--ssh=/usr/bin/ssh] [--load=0]
 //
 // Needs root and /dev/net/tun; the world's names are the environment's (KORVEL_WORLD_*)
 // with the prefix "kvbench" ("kvpools" with --pools, "kvpages" with --pages). A Release
@@ -67,6 +72,7 @@
 #include "testing/live/bench/bench_servers.h"
 #include "testing/live/bench/bench_table.h"
 #include "testing/live/bench/bench_traffic.h"
+#include "testing/live/bench/busy_load.h"
 #include "testing/live/bench/iperf_link.h"
 #include "testing/live/bench/page_bench.h"
 #include "testing/live/bench/persistent_ssh.h"
@@ -99,6 +105,8 @@ constexpr std::uint16_t kSocksPort = 9300;
 constexpr double kStallMicros = 30000;
 constexpr int kParallelStreams = 8;
 constexpr int kRateWorkers = 8;
+// Busy threads of --load at most: a few times any machine's cores this runs on.
+constexpr int kMostLoad = 1024;
 
 struct Options {
   std::uint64_t mib = 256;
@@ -116,16 +124,17 @@ struct Options {
   bool pages = false;
   int pageLoads = 5;
   int pageResources = 100;
+  int load = 0;
 };
 
 const char* kUsage =
     "korvel_live_bench [--mib=256] [--rounds=3] [--round-trips=2000] [--opens=300]\n"
     "                  [--rate-connections=1000] [--memory-streams=100] [--memory-mib=4]\n"
-    "                  [--after-seconds=120] [--link-seconds=3] [--ssh=/usr/bin/ssh]\n"
+    "                  [--after-seconds=120] [--link-seconds=3] [--ssh=/usr/bin/ssh] [--load=0]\n"
     "korvel_live_bench --pools [--mib=256] [--rounds=3] [--round-trips=2000]\n"
-    "                  [--loss-permille=20] [--ssh=/usr/bin/ssh]\n"
+    "                  [--loss-permille=20] [--ssh=/usr/bin/ssh] [--load=0]\n"
     "korvel_live_bench --pages [--rounds=3] [--page-loads=5] [--page-resources=100]\n"
-    "                  [--ssh=/usr/bin/ssh]\n";
+    "                  [--ssh=/usr/bin/ssh] [--load=0]\n";
 
 // "--name=value" or "--name value"; false with a message for anything else.
 bool parseOptions(int argc, char** argv, Options& o) {
@@ -177,6 +186,13 @@ bool parseOptions(int argc, char** argv, Options& o) {
     else if (word == "--loss-permille") ok = number(o.lossPermille, 0) && o.lossPermille <= 1000;
     else if (word == "--page-loads") ok = number(o.pageLoads, 1);
     else if (word == "--page-resources") ok = number(o.pageResources, 1);
+    else if (word == "--load") {
+      ok = number(o.load, 0);
+      if (ok && o.load > kMostLoad) {
+        std::fprintf(stderr, "--load is at most %d\n", kMostLoad);
+        ok = false;
+      }
+    }
     else if (word == "--ssh") o.ssh = value;
     else {
       std::fprintf(stderr, "unknown option %s\n%s", word.c_str(), kUsage);
@@ -360,7 +376,7 @@ std::string ratioCell(const std::vector<double>& a, const std::vector<double>& b
 
 live::BenchTable tableOf(const std::vector<Leg>& legs, const Options& o) {
   live::BenchTable table;
-  table.header = {"measure"};
+  table.header = {"measure, " + live::loadText(o.load)};
   for (const Leg& leg : legs) table.header.push_back(leg.name);
   table.header.push_back("tunnel / ssh -L");
   auto find = [&](const std::string& name) -> const Leg& {
@@ -457,12 +473,12 @@ int main(int argc, char** argv) {
   if (o.pools) {
     return live::runPoolsBench(w, client, services,
                                {.mib = o.mib, .rounds = o.rounds, .roundTrips = o.roundTrips,
-                                .lossPermille = o.lossPermille, .ssh = o.ssh, .cipher = kCipher});
+                                .lossPermille = o.lossPermille, .ssh = o.ssh, .cipher = kCipher, .load = o.load});
   }
   if (o.pages) {
     return live::runPageBench(w, client,
                               {.rounds = o.rounds, .loads = o.pageLoads, .resources = o.pageResources, .ssh = o.ssh,
-                               .cipher = kCipher});
+                               .cipher = kCipher, .load = o.load});
   }
   const live::ControlAnswer connected = client.connect();
   if (!connected.ok() || client.state() != "connected") {
@@ -553,7 +569,14 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(o.mib), o.rounds, kCipher);
   std::fflush(stdout);
   Bench bench(w, o, legs, link.get());
-  for (int r = 1; r <= o.rounds; ++r) bench.round(r);
+  const std::string loadBefore = live::machineLoad();
+  {
+    const live::BusyLoad load(o.load);
+    std::printf("%s, machine load averages %s\n", live::loadText(o.load).c_str(), loadBefore.c_str());
+    std::fflush(stdout);
+    for (int r = 1; r <= o.rounds; ++r) bench.round(r);
+  }
+  const std::string loadAfter = live::machineLoad();
 
   if (o.afterSeconds > 0) {
     std::printf("waiting %d s before the last memory reading\n", o.afterSeconds);
@@ -566,7 +589,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("\nmedians of %d rounds\n\n%s", o.rounds, tableOf(legs, o).markdown().c_str());
+  std::printf("\nmedians of %d rounds, %s; machine load averages (1, 5, 15 min) %s before, %s after\n\n%s",
+              o.rounds, live::loadText(o.load).c_str(), loadBefore.c_str(), loadAfter.c_str(),
+              tableOf(legs, o).markdown().c_str());
   bool ok = true;
   for (const Leg& leg : legs) ok = ok && !leg.failed;
   if (!linkSkipped.empty()) std::printf("\nlink (iperf3) skipped: %s\n", linkSkipped.c_str());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testing/live/bench/bench_table.h"
+#include "testing/live/bench/busy_load.h"
 #include "testing/live/bench/persistent_ssh.h"
 #include "testing/support/bench_stats.h"
 
@@ -51,10 +52,16 @@ class PageBench {
     _legs = {{"d1", "d1", {}}, {"d2", "d2", {}}, {"auto", "auto", {}}, {"ssh -D", "", {}}};
     std::printf("a page of %d resources (HTTP/1.1, %d connections at a time), %d loads a round, %d rounds\n",
                 _o.resources, kBrowserConnections, _o.loads, _o.rounds);
-    std::fflush(stdout);
-    for (int r = 1; r <= _o.rounds; ++r) {
-      for (std::size_t i = 0; i < _legs.size(); ++i) turn(_legs[(i + static_cast<std::size_t>(r)) % _legs.size()], r);
+    _loadBefore = machineLoad();
+    {
+      const BusyLoad load(_o.load);
+      std::printf("%s, machine load averages %s\n", loadText(_o.load).c_str(), _loadBefore.c_str());
+      std::fflush(stdout);
+      for (int r = 1; r <= _o.rounds; ++r) {
+        for (std::size_t i = 0; i < _legs.size(); ++i) turn(_legs[(i + static_cast<std::size_t>(r)) % _legs.size()], r);
+      }
     }
+    _loadAfter = machineLoad();
     print();
     for (const Leg& leg : _legs) {
       if (leg.s.failures > 0) return 1;
@@ -162,7 +169,7 @@ class PageBench {
 
   void print() const {
     BenchTable table;
-    table.header = {"measure"};
+    table.header = {"measure, " + loadText(_o.load)};
     for (const Leg& leg : _legs) table.header.push_back(leg.name);
     for (std::size_t i = 0; i + 1 < _legs.size(); ++i) table.header.push_back(_legs[i].name + " / ssh -D");
     const Leg& anchor = _legs.back();
@@ -185,7 +192,9 @@ class PageBench {
     row("six 25 KB fetches at once (ms)", &Samples::six);
     row("six 1-byte fetches at once (ms)", &Samples::sixOpens);
     row("50 MiB download (MB/s)", &Samples::download);
-    std::printf("\nmedians of %d rounds\n\n%s\n", _o.rounds, table.markdown().c_str());
+    std::printf("\nmedians of %d rounds, %s; machine load averages (1, 5, 15 min) %s before, %s after\n\n%s\n",
+                _o.rounds, loadText(_o.load).c_str(), _loadBefore.c_str(), _loadAfter.c_str(),
+                table.markdown().c_str());
     for (const Leg& leg : _legs) {
       if (leg.s.failures > 0) std::printf("%s: %d measures failed (see above)\n", leg.name.c_str(), leg.s.failures);
     }
@@ -195,6 +204,7 @@ class PageBench {
   LiveClient& _client;
   const PageBenchOptions& _o;
   std::vector<Leg> _legs;
+  std::string _loadBefore, _loadAfter;
 };
 
 }  // namespace

@@ -17,7 +17,8 @@
 // legs take turns to go first in each round; the table gives medians of the rounds (each
 // round's figure is the median of --page-loads loads) and each leg's ratio to ssh -D. The
 // time is the curl's whole run as seen from outside it, so every leg's figure includes the
-// same few milliseconds of process start.
+// same few milliseconds of process start. With `load`, that many busy threads of the bench's
+// own run beside every leg's turns.
 
 #include <cstdint>
 #include <string>
@@ -33,6 +34,7 @@ struct PageBenchOptions {
   int resources = 100;  // resources of one page
   std::string ssh = "/usr/bin/ssh";
   std::string cipher;
+  int load = 0;  // busy threads beside the measures (busy_load.h)
 };
 
 // Runs the benchmark and prints its lines and table; the exit code (0: every measure ran).

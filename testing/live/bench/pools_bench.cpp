@@ -9,12 +9,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "testing/live/bench/bench_openers.h"
 #include "testing/live/bench/bench_table.h"
 #include "testing/live/bench/bench_traffic.h"
+#include "testing/live/bench/busy_load.h"
 #include "testing/live/bench/carrier_loss.h"
 #include "testing/live/bench/persistent_ssh.h"
 #include "testing/live/bench/process_cpu.h"
@@ -99,6 +101,9 @@ class PoolsBench {
     std::printf("%llu MiB per download, %d rounds, %d round trips beside a download, loss 0 and %.1f%%, %s for ssh\n",
                 static_cast<unsigned long long>(_o.mib), _o.rounds, _o.roundTrips, _o.lossPermille / 10.0,
                 _o.cipher.c_str());
+    _loadBefore = machineLoad();
+    std::optional<BusyLoad> load(std::in_place, _o.load);
+    std::printf("%s, machine load averages %s\n", loadText(_o.load).c_str(), _loadBefore.c_str());
     std::fflush(stdout);
     for (const bool lossy : {false, true}) {
       const int permille = lossy ? _o.lossPermille : 0;
@@ -113,6 +118,8 @@ class PoolsBench {
         }
       }
     }
+    load.reset();
+    _loadAfter = machineLoad();
     setCarrierLoss(_w.network().client(), s.nodeAddress, 0);
     print();
     bool ok = true;
@@ -214,7 +221,7 @@ class PoolsBench {
 
   void print() const {
     BenchTable table;
-    table.header = {"measure"};
+    table.header = {"measure, " + loadText(_o.load)};
     for (const Leg& leg : _legs) table.header.push_back(leg.name);
     for (std::size_t i = 0; i + 1 < _legs.size(); ++i) table.header.push_back(_legs[i].name + " / ssh -W");
     const Leg& anchor = _legs.back();
@@ -241,7 +248,9 @@ class PoolsBench {
       row("round trip p99 beside a download (us)", &Samples::rttP99, "%.0f");
       row("the download beside them (MB/s)", &Samples::besideRate, "%.1f");
     }
-    std::printf("\nmedians of %d rounds\n\n%s\n", _o.rounds, table.markdown().c_str());
+    std::printf("\nmedians of %d rounds, %s; machine load averages (1, 5, 15 min) %s before, %s after\n\n%s\n",
+                _o.rounds, loadText(_o.load).c_str(), _loadBefore.c_str(), _loadAfter.c_str(),
+                table.markdown().c_str());
     for (const Leg& leg : _legs) {
       if (leg.mode.empty()) continue;
       std::printf("%s (draxo_mode %s): protocol %s on the clean path, %s with loss\n", leg.name.c_str(),
@@ -261,6 +270,7 @@ class PoolsBench {
   const PoolsBenchOptions& _o;
   pid_t _sshPid = -1;
   bool _shownConnectLog = false;
+  std::string _loadBefore, _loadAfter;
   BenchOpener _tunnelOpen, _sshOpen;
   std::vector<Leg> _legs;
 };

@@ -17,6 +17,7 @@
 //   end's (every process of the provider namespace);
 //   1-byte request/responses over an open connection while a download runs beside them on
 //   the same leg: p50 and p99, and the download's MB/s meanwhile.
+// With `load`, that many busy threads of the bench's own run beside every leg's turns.
 // Each pool leg also reports the protocol the tunnel said it runs ("carrier ready, protocol
 // ..." of the tunnel's log), so a leg that did not get its pool shows it.
 
@@ -36,6 +37,7 @@ struct PoolsBenchOptions {
   int lossPermille = 20;
   std::string ssh = "/usr/bin/ssh";
   std::string cipher;
+  int load = 0;  // busy threads beside the measures (busy_load.h)
 };
 
 // Runs the benchmark and prints its lines and table; the exit code (0: every leg ran).
