@@ -72,7 +72,10 @@ std::filesystem::path makePrivateFile(const std::filesystem::path& folder, std::
     std::string random;
     if (!randomPart(random, ec)) return {};
     std::string name = std::string(prefix) + random;
-    if (!extension.empty()) name += "." + std::string(extension);
+    if (!extension.empty()) {
+      name += '.';
+      name += extension;
+    }
     const std::filesystem::path file = folder / name;
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {

@@ -26,7 +26,7 @@ bool hasSpaceOrControl(std::string_view s) {
 
 // Digits only, at most 65535; an empty text is no port.
 std::optional<std::optional<int>> portOf(std::string_view text) {
-  if (text.empty()) return std::optional<int>();
+  if (text.empty()) return std::optional<std::optional<int>>(std::in_place, std::nullopt);
   int value = 0;
   for (const char c : text) {
     if (!isDigit(c)) return std::nullopt;
