@@ -17,6 +17,7 @@
 #include "testing/draxo_node/node/node_session.h"
 #include "testing/draxo_node/node/node_settings.h"
 #include "testing/draxo_node/node/stdio_conn.h"
+#include "testing/draxo_node/node/stdio_handover.h"
 #include "testing/draxo_node/node2/broker2.h"
 #include "testing/sshd/programs/stream_copy.h"
 
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     if (settings->draxo2ExitStatus != 0) return settings->draxo2ExitStatus;
     if (settings->draxo2Echo) return testing::sshd::programs::copyInputToOutput() ? 0 : 1;
     const std::string broker = testing::draxo_node::draxo2BrokerSocket(*settings);
-    if (!broker.empty()) return testing::draxo_node::handDraxo2CarrierToBroker(broker);
+    if (!broker.empty()) return testing::draxo_node::handStdioToBroker(broker);
     return testing::draxo_node::serveDraxo2Carrier(std::move(*settings));
   }
   if (argc != 2) {
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     std::cerr << "draxo node: " << settings.error() << "\n";
     return 2;
   }
-  if (!settings->brokerSocket.empty()) return testing::draxo_node::relayToBroker(settings->brokerSocket);
+  if (!settings->brokerSocket.empty()) return testing::draxo_node::handStdioToBroker(settings->brokerSocket);
   runtime::Runtime rt(time::SystemClock::instance(), runtime::Runtime::Options{.threads = 1});
   auto carrier = testing::draxo_node::makeStdioConn(rt, 0, 1);
   const runtime::Error err =

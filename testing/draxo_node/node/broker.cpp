@@ -4,7 +4,7 @@
 #include "lib/time/system_clock.h"
 #include "testing/draxo_node/node/node_session.h"
 #include "testing/draxo_node/node/node_settings.h"
-#include "testing/draxo_node/node/stdio_conn.h"
+#include "testing/draxo_node/node/stdio_handover.h"
 
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/local/stream_protocol.hpp>
@@ -38,32 +38,32 @@ asio::awaitable<void> serveOne(runtime::Runtime* rt, std::shared_ptr<runtime::Co
   (void)ended;
 }
 
+// The carrier's process ends, and sshd ends its channel, once whoever holds the carrier
+// closes it: its own session, a session resumed on it, or a session that drops it.
+asio::awaitable<void> releaseOnceClosed(std::shared_ptr<HandoverSocket> control,
+                                        std::shared_ptr<HandedCarrier> carrier) {
+  co_await carrier->waitClosed();
+  co_await releaseHandedCarrier(control, carrier);
+}
+
+// One connection to the broker socket: the carrier's descriptors, then a session served
+// on them.
+asio::awaitable<void> serveHanded(runtime::Runtime* rt, std::shared_ptr<HandoverSocket> control,
+                                  std::string settingsPath, std::shared_ptr<ResumableSessions> sessions) {
+  auto carrier = co_await receiveHandedCarrier(*rt, control);
+  if (!carrier) co_return;
+  rt->spawn(releaseOnceClosed(control, carrier));
+  co_await serveOne(rt, carrier, std::move(settingsPath), std::move(sessions));
+}
+
 asio::awaitable<void> acceptLoop(runtime::Runtime* rt, asio::local::stream_protocol::acceptor* acceptor,
                                  std::string settingsPath) {
   auto sessions = makeResumableSessions();
   for (;;) {
     auto [ec, socket] = co_await acceptor->async_accept(asio::experimental::as_tuple(asio::use_awaitable));
     if (ec) co_return;
-    const int fd = socket.release();
-    const int writeFd = ::dup(fd);
-    if (writeFd < 0) {
-      ::close(fd);
-      continue;
-    }
-    auto carrier = makeStdioConn(*rt, fd, writeFd);
-    rt->spawn(serveOne(rt, carrier, settingsPath, sessions));
+    rt->spawn(serveHanded(rt, std::make_shared<HandoverSocket>(std::move(socket)), settingsPath, sessions));
   }
-}
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -112,30 +112,6 @@ int connectToBroker(const std::string& socketPath) {
     return -1;
   }
   return fd;
-}
-
-int relayToBroker(const std::string& socketPath) {
-  const int fd = connectToBroker(socketPath);
-  if (fd < 0) return 1;
-  // Channel to broker on a thread of its own; broker to channel here. The process ends
-  // when the broker ends this connection (it has seen the channel's end, or ends the session).
-  std::thread upstream([fd] {
-    static char buffer[64 * 1024];
-    for (;;) {
-      const ssize_t n = ::read(0, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0 || !writeAll(fd, buffer, static_cast<std::size_t>(n))) break;
-    }
-    ::shutdown(fd, SHUT_WR);
-  });
-  upstream.detach();
-  static char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || !writeAll(1, buffer, static_cast<std::size_t>(n))) break;
-  }
-  return 0;
 }
 
 }  // namespace korvel::testing::draxo_node

@@ -38,6 +38,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace korvel::testing::draxo_node {
 
@@ -71,6 +72,11 @@ constexpr std::size_t kMaxQueuedData = 256;
 constexpr auto kCreditFlushEvery = 200ms;
 // How long after a GoAway's delay the node ends the session itself, should the client not.
 constexpr auto kGoAwayGrace = 1s;
+// The most a TCP destination is given in one write when payloads queue up for it: a few
+// large writes cost its stack and ours far less than one write per frame.
+constexpr std::size_t kDestinationWriteBytes = 256 * 1024;
+// The most the session's writer puts into one write of the carrier.
+constexpr std::size_t kCarrierWriteBytes = 256 * 1024;
 // How long reads stalled "for good" stay stalled before the node ends the session.
 constexpr auto kStallForGoodLimit = 30s;
 // The round trip that sizes the flows' windows is measured again (one ping) when the last
@@ -412,39 +418,61 @@ void NodeSession::control(Frame frame, bool endAfter) {
 }
 
 asio::awaitable<void> NodeSession::writer(std::shared_ptr<NodeSession> self) {
+  // Every frame queued when the writer comes round goes out in one write of the carrier,
+  // in the order one frame at a time would take (controls first), up to kCarrierWriteBytes.
+  crypto::Bytes batch;
+  std::vector<std::uint64_t> fins;
   while (!_ended) {
     const auto seen = _changed.generation();
-    Outgoing next;
-    if (!_controls.empty()) {
-      next = std::move(_controls.front());
-      _controls.pop_front();
-    } else if (!_data.empty()) {
-      next.frame = std::move(_data.front());
-      _data.pop_front();
-      signal();  // room for a waiting flow
-    } else {
+    batch.clear();
+    fins.clear();
+    std::optional<Error> endAfter;
+    Error failed;
+    while (batch.size() < kCarrierWriteBytes && !endAfter) {
+      Outgoing next;
+      if (!_controls.empty()) {
+        next = std::move(_controls.front());
+        _controls.pop_front();
+      } else if (!_data.empty()) {
+        next.frame = std::move(_data.front());
+        _data.pop_front();
+        signal();  // room for a waiting flow
+      } else {
+        break;
+      }
+      const Type type = next.frame.Type;
+      if (type == Type::Data || type == Type::Datagram || type == Type::FIN) {
+        // Nothing more goes out for a flow that was reset: the client has forgotten it.
+        auto flow = findFlow(next.frame.FlowID);
+        if (!flow || flow->terminal) continue;
+      }
+      if (Error err = draxo::AppendFrame(batch, next.frame)) {
+        failed = err;
+        break;
+      }
+      if (next.endAfter) {
+        endAfter = type == Type::SessionError ? readCode(next.frame.Payload.view()).err() : Error();
+      }
+      if (type == Type::FIN) fins.push_back(next.frame.FlowID);
+    }
+    if (batch.empty() && !failed) {
       auto woke = co_await _changed.waitChange(seen, _token);
       if (!woke) break;
       continue;
     }
-    const Type type = next.frame.Type;
-    if (type == Type::Data || type == Type::Datagram || type == Type::FIN) {
-      // Nothing more goes out for a flow that was reset: the client has forgotten it.
-      auto flow = findFlow(next.frame.FlowID);
-      if (!flow || flow->terminal) continue;
+    if (!batch.empty()) {
+      if (const Error wrote = co_await draxo::writeAll(*_carrier, batch)) failed = wrote;
     }
-    const Frame frame = std::move(next.frame);
-    const Error wrote = co_await draxo::WriteFrame(*_carrier, frame);
-    if (wrote) {
-      end(wrote);
+    if (failed) {
+      end(failed);
       break;
     }
-    if (next.endAfter) {
-      end(type == Type::SessionError ? readCode(frame.Payload.view()).err() : Error());
+    if (endAfter) {
+      end(*endAfter);
       break;
     }
-    if (type == Type::FIN) {
-      if (auto flow = findFlow(frame.FlowID)) {
+    for (const std::uint64_t id : fins) {
+      if (auto flow = findFlow(id)) {
         flow->finWritten = true;
         maybeClose(flow);
       }
@@ -452,7 +480,6 @@ asio::awaitable<void> NodeSession::writer(std::shared_ptr<NodeSession> self) {
   }
   (void)self;
 }
-
 
 asio::awaitable<void> NodeSession::reader(std::shared_ptr<NodeSession> self) {
   while (!_ended) {
@@ -803,6 +830,7 @@ asio::awaitable<void> NodeSession::destinationReader(std::shared_ptr<NodeSession
 
 asio::awaitable<void> NodeSession::destinationWriter(std::shared_ptr<NodeSession> self, std::shared_ptr<Flow> flow) {
   auto conn = flow->conn;
+  std::vector<std::byte> joined;
   while (!_ended && !flow->terminal) {
     if (flow->pending.empty()) {
       // Every way a flow or the session ends cancels the flow's token.
@@ -817,10 +845,23 @@ asio::awaitable<void> NodeSession::destinationWriter(std::shared_ptr<NodeSession
       maybeClose(flow);
       break;
     }
-    const auto view = next.data.view();
-    auto wrote = co_await conn->write(asStdBytes(view));
+    std::span<const std::byte> bytes = asStdBytes(next.data.view());
+    std::uint64_t charge = next.charge;
+    if (flow->kind == FlowKind::tcp && !flow->pending.empty() && !flow->pending.front().fin) {
+      // A TCP destination takes the payloads queued behind this one in the same write.
+      joined.assign(bytes.begin(), bytes.end());
+      while (!flow->pending.empty() && !flow->pending.front().fin &&
+             joined.size() + flow->pending.front().data.size() <= kDestinationWriteBytes) {
+        const auto more = asStdBytes(flow->pending.front().data.view());
+        joined.insert(joined.end(), more.begin(), more.end());
+        charge += flow->pending.front().charge;
+        flow->pending.pop_front();
+      }
+      bytes = joined;
+    }
+    auto wrote = co_await conn->write(bytes);
     // The session's credit comes back even when the flow ended meanwhile.
-    release(*flow, next.charge);
+    release(*flow, charge);
     if (!owns(flow) || flow->terminal) break;
     if (!wrote.ok() && flow->kind == FlowKind::tcp) {
       abortFlow(flow, draxo::Unreachable);

@@ -2,9 +2,8 @@
 
 // Where the "korvel-draxo2" command's carriers meet. sshd starts one process per carrier;
 // with a broker each of them hands its standard input and output to the one process that
-// keeps the sessions, so the carriers of a session find each other there and the broker
-// reads and writes sshd's pipes itself. The carrier's process stays until the broker says
-// the carrier ended, and exits with the status the broker gives. Without a broker a carrier
+// keeps the sessions (handStdioToBroker), so the carriers of a session find each other
+// there and the broker reads and writes sshd's pipes itself. Without a broker a carrier
 // is served in its own process, and its session can have no other.
 
 #include "lib/runtime/error.h"
@@ -25,9 +24,5 @@ runtime::Error startDraxo2Broker(const std::string& settingsPath);
 
 // Serves the carrier on standard input and output in this process; answers the exit status.
 int serveDraxo2Carrier(NodeSettings settings);
-
-// Hands standard input and output to the broker at `socketPath` and waits until the broker
-// has served the carrier on them (or ended); answers the exit status the broker gives.
-int handDraxo2CarrierToBroker(const std::string& socketPath);
 
 }  // namespace korvel::testing::draxo_node

@@ -3,7 +3,9 @@
 
 #include "testing/draxo_node/tests/node_test_support.h"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace korvel::testing::draxo_node {
 namespace {
@@ -121,6 +123,37 @@ TEST_F(DraxoNodeDatagramTest, AnswersUdpDnsServiceAndIcmpEchoFlows) {
     EXPECT_EQ(closed->FlowID, id);
     id += 2;
   }
+}
+
+// Datagrams that queue up in the node for one UDP destination still go out one by one:
+// each comes back as it was sent, none joined to the next.
+TEST_F(DraxoNodeDatagramTest, SendsABurstOfDatagramsOneByOne) {
+  ASSERT_TRUE(echo.ok());
+  auto link = establishedLink();
+  ASSERT_TRUE(link);
+  draxo::Endpoint udp;
+  udp.Host = "127.0.0.1";
+  udp.Port = echo.port();
+  ASSERT_FALSE(link->send(makeFrame(Type::OpenUDP, 1, endpointBytes(udp))));
+  auto opened = link->receiveSkippingCredit();
+  ASSERT_TRUE(opened) << opened.error();
+  ASSERT_EQ(opened->Type, Type::OpenOK);
+
+  constexpr std::size_t kBurst = 16;
+  std::vector<crypto::Bytes> sent;
+  for (std::size_t i = 0; i < kBurst; ++i) sent.push_back(pattern(100 + 37 * i, static_cast<unsigned>(i + 1)));
+  for (const auto& datagram : sent) ASSERT_FALSE(link->send(makeFrame(Type::Datagram, 1, datagram)));
+  std::vector<crypto::Bytes> answers;
+  while (answers.size() < kBurst) {
+    auto answer = link->receiveSkippingCredit();
+    ASSERT_TRUE(answer) << answer.error() << " after " << answers.size() << " answers";
+    ASSERT_EQ(answer->Type, Type::Datagram);
+    const auto bytes = answer->Payload.view();
+    answers.emplace_back(bytes.begin(), bytes.end());
+  }
+  // Loopback keeps them in order; sorted all the same, so that only the joining shows.
+  std::sort(answers.begin(), answers.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  EXPECT_TRUE(answers == sent);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "lib/runtime/broadcast.h"
 #include "testing/draxo_node/tests/node_test_support.h"
 
+#include <functional>
+
 namespace korvel::testing::draxo_node {
 namespace {
 
@@ -36,6 +38,8 @@ struct Exchange {
   std::size_t pongsSent = 0;
   std::vector<Type> unexpected;
   runtime::Broadcast changed;
+  // Called each time the sender waits (for credit, or for the node's answers).
+  std::function<void()> onWait;
   bool done() const { return closeSent && closeReceived; }
 };
 
@@ -80,6 +84,7 @@ asio::awaitable<void> sendSide(runtime::Runtime* rt, std::shared_ptr<ssh::Channe
       if (wrote) x->failure = wrote;
       continue;
     }
+    if (x->onWait) x->onWait();
     auto woke = co_await x->changed.waitChangeUntil(seen, *rt, giveUp);
     if (!woke) x->failure = woke.error();
   }
@@ -194,6 +199,35 @@ TEST_F(DraxoNodeTcpFlowTest, CarriesBytesBothWaysUnderCreditAndEndsInOrder) {
   ASSERT_TRUE(reused) << reused.error();
   EXPECT_EQ(reused->Type, Type::SessionError);
   EXPECT_EQ(codeOf(*reused), draxo::ProtocolError);
+}
+
+// A destination that reads nothing until the client has used up its credit: the node's
+// writes to it back up and the payloads behind them queue in the node, which then writes
+// them on together. They reach the destination whole, in order and once, the FIN after
+// them, as the echo shows.
+TEST_F(DraxoNodeTcpFlowTest, PayloadsQueuedBehindAHeldDestinationReachItInOrder) {
+  TcpEchoServer echo(true);
+  ASSERT_TRUE(echo.ok());
+  auto link = establishedLink();
+  ASSERT_TRUE(link);
+  draxo::Endpoint destination;
+  destination.Host = "127.0.0.1";
+  destination.Port = echo.port();
+  ASSERT_FALSE(link->send(makeFrame(Type::OpenTCP, kFlow, endpointBytes(destination))));
+  auto opened = link->receiveSkippingCredit();
+  ASSERT_TRUE(opened) << opened.error();
+  ASSERT_EQ(opened->Type, Type::OpenOK);
+
+  auto x = std::make_shared<Exchange>();
+  x->out = pattern(1000000, 11);
+  x->onWait = [&echo] { echo.release(); };
+  runtime::runBlocking(rt, runExchange(&rt, link->channel(), x));
+  echo.release();
+  ASSERT_FALSE(x->failure) << x->failure;
+  EXPECT_TRUE(x->unexpected.empty());
+  EXPECT_TRUE(x->finReceived);
+  ASSERT_EQ(x->in.size(), x->out.size());
+  EXPECT_TRUE(x->in == x->out);
 }
 
 }  // namespace

@@ -138,8 +138,13 @@ runtime::Result<draxo::Limits> FrameLink::establish(const draxo::Limits& offer) 
   return *selection;
 }
 
-TcpEchoServer::TcpEchoServer() {
+TcpEchoServer::TcpEchoServer(bool held) : _held(held) {
   _fd = loopbackSocket(SOCK_STREAM, _port);
+  if (_fd >= 0 && held) {
+    // Accepted connections inherit it.
+    const int small = 4096;
+    ::setsockopt(_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  }
   if (_fd < 0 || ::listen(_fd, SOMAXCONN) != 0) return;
   _acceptor = std::thread([this] {
     for (;;) {
@@ -150,7 +155,8 @@ TcpEchoServer::TcpEchoServer() {
       }
       std::lock_guard lock(_mutex);
       _open.push_back(conn);
-      _connections.emplace_back([conn] {
+      _connections.emplace_back([this, conn] {
+        waitForRelease();
         char buffer[16384];
         for (;;) {
           const ssize_t n = ::read(conn, buffer, sizeof buffer);
@@ -171,7 +177,19 @@ TcpEchoServer::TcpEchoServer() {
   });
 }
 
+void TcpEchoServer::release() {
+  std::lock_guard lock(_gateMutex);
+  _held = false;
+  _gate.notify_all();
+}
+
+void TcpEchoServer::waitForRelease() {
+  std::unique_lock lock(_gateMutex);
+  _gate.wait(lock, [this] { return !_held; });
+}
+
 TcpEchoServer::~TcpEchoServer() {
+  release();
   _stopping = true;
   if (_fd >= 0) {
     ::shutdown(_fd, SHUT_RDWR);

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -63,14 +64,22 @@ class FrameLink {
 };
 
 // Accepts on 127.0.0.1 and writes back what each connection sends, half-closing after it.
+// A held server reads nothing until release(), with small socket buffers, so that what is
+// written to it backs up in its peer.
 class TcpEchoServer {
  public:
-  TcpEchoServer();
+  explicit TcpEchoServer(bool held = false);
   ~TcpEchoServer();
   std::uint16_t port() const { return _port; }
   bool ok() const { return _fd >= 0; }
+  void release();
 
  private:
+  void waitForRelease();
+
+  std::mutex _gateMutex;
+  std::condition_variable _gate;
+  bool _held = false;
   int _fd = -1;
   std::uint16_t _port = 0;
   std::thread _acceptor;
