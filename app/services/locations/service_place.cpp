@@ -78,12 +78,19 @@ void ServicePlaceCatalog::adopt(const std::vector<VpnCountry>& countries) {
       }
       if (pairs->empty()) continue;
       const Names shared = pairs;
+      const std::string code = twoLetters(country.flag) ? text::unicodeTrimmedAsciiLower(country.flag) : std::string();
       if (package.location) {
         const std::string slug = text::unicodeTrimmedAsciiLower(*package.location);
-        if (!slug.empty()) _bySlug[slug] = shared;
+        if (!slug.empty()) {
+          _bySlug[slug] = shared;
+          _countryBySlug[slug] = code;
+        }
       }
       for (const auto& [lang, name] : *shared) {
-        if (text::asciiLower(lang).starts_with("en")) _byEnglish[lowerCasedName(cleanLocationName(name))] = shared;
+        if (!text::asciiLower(lang).starts_with("en")) continue;
+        const std::string english = lowerCasedName(cleanLocationName(name));
+        _byEnglish[english] = shared;
+        _countryByEnglish[english] = code;
       }
     }
   }
@@ -103,9 +110,23 @@ std::optional<std::string> ServicePlaceCatalog::cityName(std::string_view locati
   return cleanLocationName(*picked);
 }
 
+std::optional<std::string> ServicePlaceCatalog::countryCode(std::string_view locationName, std::string_view slug) const {
+  const std::string* code = nullptr;
+  if (const auto it = _countryBySlug.find(text::unicodeTrimmedAsciiLower(slug)); it != _countryBySlug.end()) {
+    code = &it->second;
+  } else if (const auto english = _countryByEnglish.find(lowerCasedName(text::trimUnicodeSpace(locationName)));
+             english != _countryByEnglish.end()) {
+    code = &english->second;
+  }
+  if (code == nullptr || code->empty()) return std::nullopt;
+  return *code;
+}
+
 void ServicePlaceCatalog::resetForTesting() {
   _bySlug.clear();
   _byEnglish.clear();
+  _countryBySlug.clear();
+  _countryByEnglish.clear();
   _pending.reset();
   _loaded = false;
   ++_loads;

@@ -66,6 +66,9 @@ class ServicePlaceCatalog {
   // of a variant number; none while the catalogue does not know it.
   std::optional<std::string> cityName(std::string_view locationName, std::string_view language,
                                       std::string_view slug) const;
+  // The two-letter lower-case country code of the country that lists the location (by slug,
+  // else by English name, as cityName); none while the catalogue does not know it.
+  std::optional<std::string> countryCode(std::string_view locationName, std::string_view slug) const;
   // Raised after every successful load.
   RevisionCounter& revision() { return _revision; }
 
@@ -82,6 +85,9 @@ class ServicePlaceCatalog {
   using Names = std::shared_ptr<const std::vector<LanguageName>>;
   std::map<std::string, Names> _bySlug;
   std::map<std::string, Names> _byEnglish;
+  // The listing country's code, under the keys of the two maps above.
+  std::map<std::string, std::string> _countryBySlug;
+  std::map<std::string, std::string> _countryByEnglish;
   RevisionCounter _revision;
   Loader _loader;
   std::optional<toolkit::async::Future<void>> _pending;

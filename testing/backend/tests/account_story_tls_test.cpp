@@ -128,7 +128,7 @@ TEST_F(AccountStoryTest, EveryListTellsTheSameAccount) {
 }
 
 TEST_F(AccountStoryTest, AnAutomaticRenewalCostsWhatThePlanItRenewsCosts) {
-  const json::Json info = get("/services/svc-1001/renewal-info");
+  const json::Json info = get("/services/1001/renewal-info");
   const std::string currency = get("/account/info")["currency"].get<std::string>();
   EXPECT_EQ(info["currency"], currency);
   json::Json choices = info["renewal_choices"];
@@ -144,6 +144,25 @@ TEST_F(AccountStoryTest, AnAutomaticRenewalCostsWhatThePlanItRenewsCosts) {
       }
     }
     EXPECT_TRUE(matched) << "a subscription term the plan has no term of";
+  }
+}
+
+TEST_F(AccountStoryTest, ASuspendedServicesRenewalOfferTellsWhatItsListEntryTells) {
+  for (json::Json service : get("/services/suspended")) {
+    const std::string id = service["id"].is_string() ? service["id"].get<std::string>() : service["id"].dump();
+    SCOPED_TRACE(service.dump());
+    const json::Json info = get("/services/" + id + "/renewal-info");
+    EXPECT_EQ(info["status"], "suspended");
+    EXPECT_EQ(info["location_name"], service["location_name"]) << "the place as the list names it";
+    if (service.contains("restore_until")) {
+      EXPECT_EQ(info["restore_until"], service["restore_until"]);
+      EXPECT_GT(daysFromStart(info["restore_until"]), 0) << "still restorable";
+    }
+    if (service.contains("date_suspended")) {
+      EXPECT_EQ(info["date_suspended"], service["date_suspended"]);
+    }
+    EXPECT_GE(daysFromStart(info["renewal_choices"]["subscribe_offer"]["first_charge_at"]), 0)
+        << "a subscription of a paused service charges from today, not on a day gone by";
   }
 }
 

@@ -154,5 +154,18 @@ TEST_F(ServicePlaceTest, PlacesFromLooseFacts) {
   EXPECT_EQ(ServicePlace::resolve("ru", "Oslo", {.flag = "no"}), (ServicePlace{"Норвегия", "Осло", "no"}));
 }
 
+TEST_F(ServicePlaceTest, TheCatalogueKnowsTheCountryThatListsALocation) {
+  EXPECT_EQ(catalogue().countryCode("Oslo", ""), std::nullopt) << "an empty catalogue knows none";
+  catalogue().adopt(vpnCountriesFromJson(parse(R"([
+    {"flag":"NO","packages":[{"location":"osl","city_names":[{"lang":"en","name":"Oslo-2"},{"lang":"ar","name":"أوسلو"}]}]},
+    {"flag":"","packages":[{"location":"nowhere","city_names":[{"lang":"en","name":"Atlantis"}]}]}])")).value());
+  EXPECT_EQ(catalogue().countryCode("", " OSL "), std::optional<std::string>("no")) << "by slug";
+  EXPECT_EQ(catalogue().countryCode(" oslo ", ""), std::optional<std::string>("no")) << "by English name, no variant";
+  EXPECT_EQ(catalogue().countryCode("Atlantis", "nowhere"), std::nullopt) << "a country without a code";
+  EXPECT_EQ(catalogue().countryCode("Paris", ""), std::nullopt);
+  EXPECT_EQ(ServicePlace::resolve("ar", "Oslo", {.country = catalogue().countryCode("Oslo", "").value_or("")}),
+            (ServicePlace{"النرويج", "أوسلو", "no"}));
+}
+
 }  // namespace
 }  // namespace korvel::app

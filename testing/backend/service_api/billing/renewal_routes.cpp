@@ -178,7 +178,9 @@ BackendAnswer RenewalRoutes::renew(const ReceivedRequest& request, ServiceApiSta
   // Paying the renewal of a suspended service brings it back as this record.
   if (paused && state.service(lock, id) == nullptr) {
     if (json::Json* stored = OrderBook(state, lock).find(order["invoice_id"].get<std::string>())) {
-      (*stored)["restores"] = *paused;
+      json::Json back = *paused;
+      for (const char* offerOnly : {"location_name", "restore_until", "date_suspended"}) back.erase(offerOnly);
+      (*stored)["restores"] = std::move(back);
     }
   }
   recordTerm(state, lock, order, term->months());
@@ -195,15 +197,23 @@ std::optional<json::Json> RenewalRoutes::suspended(const std::string& id) const 
   if (_services == nullptr) return std::nullopt;
   std::optional<json::Json> paused = _services->suspendedService(id);
   if (!paused) return std::nullopt;
+  // The active record it comes back as names the place "<city>, <country>"; its renewal offer
+  // names it as the suspended list does ("location_name") and carries the list's restore
+  // deadline and suspension date.
   const std::string name = textMember(*paused, "location_name");
   const std::string country = textMember(*paused, "country");
   json::Json service{{"id", id},
                      {"label", textMember(*paused, "label")},
                      {"location", country.empty() ? name : name + ", " + country},
+                     {"location_name", name},
                      {"ipv4", textMember(*paused, "ipv4")},
                      {"vpn_tier", paused->contains("vpn_tier") ? textMember(*paused, "vpn_tier") : "personal"},
                      {"status", "suspended"}};
-  if (const std::string since = textMember(*paused, "date_suspended"); !since.empty()) service["paid_until"] = since;
+  if (const std::string since = textMember(*paused, "date_suspended"); !since.empty()) {
+    service["paid_until"] = since;
+    service["date_suspended"] = since;
+  }
+  if (const std::string until = textMember(*paused, "restore_until"); !until.empty()) service["restore_until"] = until;
   return service;
 }
 
@@ -221,11 +231,12 @@ json::Json RenewalRoutes::renewalInfo(const std::string& id, const json::Json& s
   json::Json info{{"service_id", id},
                   {"label", label.empty() ? "VPN #" + id : label},
                   {"vpn_tier", service.contains("vpn_tier") ? textMember(service, "vpn_tier") : "personal"},
-                  {"location_name", textMember(service, "location")},
+                  {"location_name", textMember(service, service.contains("location_name") ? "location_name" : "location")},
                   {"ipv4", textMember(service, "ipv4")},
                   {"status", status.empty() ? "active" : status},
                   {"paid_until", paidUntil},
                   {"restore_until", textMember(service, "restore_until")},
+                  {"date_suspended", service.contains("date_suspended") ? service["date_suspended"] : json::Json()},
                   {"renewal_action", subscribed ? "gateway" : "pay"},
                   {"billing_mode", subscribed ? "gateway" : "manual"},
                   {"term", std::to_string(current.term)},
@@ -240,7 +251,8 @@ json::Json RenewalRoutes::renewalInfo(const std::string& id, const json::Json& s
                     {"subscribe_offer",
                      {{"available", !subscribed},
                       {"options", subOptions},
-                      {"first_charge_at", paidUntil},
+                      // A subscription of a service whose time ran out charges at once.
+                      {"first_charge_at", OrderBook::paidUntilAfter(paidUntil, 0, now)},
                       {"methods", json::Json::array()},
                       {"store", false}}}}}};
   if (!patch.is_null()) info.merge_patch(patch);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "app/models/service_location_label.h"
 #include "app/models/suspended_service.h"
 #include "app/pages/service_renewal/view/renewal_view_parts.h"
 #include "app/services/checkout/slots/checkout_labels.h"
@@ -118,7 +119,11 @@ ui::WidgetPtr vpnCard(ServiceRenewalState& page, const ServiceRenewalInfo& info,
                       const std::string& locale) {
   std::string language = toolkit::l10n::canonicalLanguageCode(texts.locale().language());
   if (language.empty()) language = "en";
-  const ServicePlace place = ServicePlace::resolve(language, info.locationName);
+  // The offer names the place by its location alone; the location catalogue knows the
+  // country that lists it, which gives the flag and the country's name in the language.
+  const std::string country =
+      ServicePlaceCatalog::instance().countryCode(cleanLocationName(info.locationName), "").value_or("");
+  const ServicePlace place = ServicePlace::resolve(language, info.locationName, {.country = country});
   std::string detail;
   const auto add = [&detail](const std::string& part) {
     if (part.empty()) return;

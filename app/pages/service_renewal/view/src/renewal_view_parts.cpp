@@ -115,9 +115,9 @@ ui::WidgetPtr autoRenewOffer(ServiceRenewalState& page, const SubscribeOffer& of
                                                                          ui::FontWeight::w700)})}}),
       ui::SizedBox::create({.height = 8})};
   if (option != nullptr) {
-    children.push_back(label(texts.tr("renewal_autorenew_body", {{"price", optionPrice(*option)},
-                                                                 {"term", planDurationLabel(texts, option->months())}}),
-                             KorvelPalette::muted, 14));
+    children.push_back(label(texts.tr("renewal_autorenew_body_period", {{"price", optionPrice(*option)},
+                                                                        {"period", recurrenceLabel(texts, option->months())}}),
+                             KorvelPalette::muted, 14, ui::FontWeight::w400, key("renewal-autorenew-body")));
     children.push_back(ui::SizedBox::create({.height = 6}));
   }
   children.push_back(label(firstChargeText(page, offer, texts, locale), KorvelPalette::caption, 13, ui::FontWeight::w400,

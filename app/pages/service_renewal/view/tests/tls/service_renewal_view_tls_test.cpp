@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/pages/service_renewal/tests/tls/service_renewal_world.h"
+#include "app/services/locations/service_place.h"
+#include "app/widgets/badges.h"
 #include "lib/time/iso8601.h"
 #include "lib/time/micro_time.h"
 
@@ -145,6 +147,61 @@ TEST_F(ServiceRenewalViewTlsTest, TheSheetOfANotificationShowsItsTitleBodyAndThe
   EXPECT_NE(textOf("renewal-sheet-price").find("/"), std::string::npos);
   EXPECT_TRUE(world().shows("renewal-pay"));
   EXPECT_FALSE(world().shows("renewal-checkout-bar")) << "the sheet has no bar";
+}
+
+// The offer says how often it charges as a person says it, in each language's plural forms.
+TEST_F(ServiceRenewalViewTlsTest, TheOfferSaysHowOftenItChargesAsAPersonSaysIt) {
+  struct Case {
+    const char* language;
+    int term;
+    const char* period;
+    const char* says;
+  };
+  const Case cases[] = {{"en", 1, "month", "4.99 USD every month,"}, {"en", 3, "month", "4.99 USD every 3 months,"},
+                        {"en", 1, "year", "every 12 months"},        {"de", 1, "month", "4.99 USD jeden Monat,"},
+                        {"de", 3, "month", "alle 3 Monate"},         {"ru", 3, "month", "каждые 3 месяца"},
+                        {"ru", 12, "month", "каждые 12 месяцев"},    {"ar", 1, "month", "كل شهر،"},
+                        {"ar", 2, "month", "كل شهرين"},              {"ar", 3, "month", "كل 3 أشهر"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.term) + " " + c.period);
+    useWorld({c.language, 1}, kNarrow);
+    const json::Json option{{"pricing_id", "sub-x"}, {"term", c.term}, {"period", c.period}, {"price", "4.99"}, {"currency", "USD"}};
+    openWith({{"renewal_choices", {{"subscribe_offer", {{"options", json::Json::array({option})}}}}}});
+    const std::string body = textOf("renewal-autorenew-body");
+    EXPECT_NE(body.find(c.says), std::string::npos) << body;
+    world().closeTop();
+  }
+}
+
+// The backend's own suspended service, as the home's suspended list leads a person to it: the
+// location catalogue warmed (as that list's load does), the card shows the flag of the country
+// that lists the place, the country and city in the person's language, and the deletion date.
+TEST_F(ServiceRenewalViewTlsTest, ASuspendedServicesCardShowsItsFlagPlaceAndDeletionDate) {
+  struct Case {
+    const char* language;
+    const char* country;
+    const char* city;
+  };
+  for (const Case& c : {Case{"en", "Norway", "Oslo"}, Case{"de", "Norwegen", "Oslo"}, Case{"ar", "النرويج", "أوسلو"}}) {
+    SCOPED_TRACE(c.language);
+    ServicePlaceCatalog::instance().resetForTesting();
+    useWorld({c.language, 1}, kNarrow);
+    const int loads = ServicePlaceCatalog::instance().revision().value();
+    ServicePlaceCatalog::instance().warm().ignore();
+    ASSERT_TRUE(world().settle([&] { return ServicePlaceCatalog::instance().revision().value() > loads; }));
+    world().open({.serviceId = "1101", .fullPage = true});
+    ASSERT_TRUE(world().settle([&] { return world().isOpen() && world().page()._info && !world().page()._loading; }));
+    const ui::Finder card = find::byKey(key("renewal-vpn-card"));
+    const ui::Finder flag = find::descendant(card, find::byType<ServicePlaceFlag>());
+    ASSERT_EQ(flag.count(), 1u);
+    EXPECT_EQ(world().tester().widget<ServicePlaceFlag>(flag.at(0)).props.countryCode, std::optional<std::string>("no"));
+    EXPECT_TRUE(find::descendant(card, find::text(c.country)).exists());
+    EXPECT_TRUE(find::descendant(card, find::text(c.city, true)).exists()) << "the city in the detail line";
+    EXPECT_FALSE(textOf("renewal-will-be-deleted").empty()) << "the restore deadline the suspended list gives";
+    EXPECT_FALSE(world().screenshot("renewal_page_backend_suspended").empty());
+    world().closeTop();
+  }
+  ServicePlaceCatalog::instance().resetForTesting();
 }
 
 TEST_F(ServiceRenewalViewTlsTest, ScreensInEnglishAndArabic) {
