@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/widgets/home/sheet/vpn_routes_list.h"
+#include "app/widgets/home/sheet/vpn_sheet_data.h"
 #include "app/widgets/home/sheet_frame/report_height.h"
 #include "app/widgets/home/sheet_frame/vpn_sheet_stops.h"
 #include "app/widgets/asset_image.h"
@@ -42,11 +43,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The selected service's location as the collapsed block's heading; a free service whose
-// record names none reads the free label in the current language.
+// The selected service's place as the collapsed block's heading, named as its row names it:
+// the country and city in the current language (a free service whose record names none reads
+// the free label).
 std::string activeHeading(const ActiveService& service, const toolkit::l10n::Localizations& texts) {
-  if (service.locationLabel().empty() && service.isFree()) return texts.tr("free_service_label");
-  return service.locationLabel();
+  return vpnPlaceOf(service, texts).title();
 }
 
 constexpr ui::Color kPanelFill{0xFF0E1729};

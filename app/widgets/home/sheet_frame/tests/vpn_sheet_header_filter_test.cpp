@@ -72,6 +72,31 @@ TEST_F(VpnSheetHeaderFilterTest, AShortSheetsHeaderCarriesTheCompactFilter) {
   }
 }
 
+// The heading names the selected place as its row does, in the screen's language, never the
+// record's raw location text.
+TEST_F(VpnSheetHeaderFilterTest, TheHeadingNamesThePlaceAsItsRowDoesInTheScreensLanguage) {
+  const json::Json names{{"country_names", {{{"lang", "en"}, {"name", "Netherlands"}}, {{"lang", "ar"}, {"name", "هولندا"}}}},
+                         {"city_names", {{{"lang", "en"}, {"name", "Amsterdam"}}, {{"lang", "ar"}, {"name", "أمستردام"}}}}};
+  for (const auto& [language, heading] :
+       {std::pair<std::string, std::string>{"en", "Netherlands · Amsterdam"}, {"ar", "هولندا · أمستردام"}}) {
+    SCOPED_TRACE(language);
+    AppScreen screen(ScreenLook{.language = language}, {400, 760});
+    json::Json record{{"id", "a1"}, {"location", "Amsterdam, NL"}, {"flag", "NL"}, {"paid_until", "2100-01-01"}};
+    record.update(names);
+    auto data = std::make_shared<VpnSheetData>();
+    data->services = {service(record)};
+    data->listServices = data->services;
+    data->selectedId = "a1";
+    screen.show(ui::Align::create(
+        {.alignment = ui::Alignment::bottomCenter,
+         .child = VpnSheet::create({.data = data, .controller = controller, .minSize = 0.45, .maxSize = 0.9, .viewportHeight = 760})}));
+    screen.tester().pumpAndSettle();
+    const ui::Finder header = find::byKey(key("vpn-sheet-a-active"));
+    EXPECT_TRUE(find::descendant(header, find::text(heading)).exists());
+    EXPECT_FALSE(find::descendant(header, find::text("Amsterdam, NL")).exists());
+  }
+}
+
 TEST_F(VpnSheetHeaderFilterTest, ATallSheetKeepsItsHeaderPlain) {
   AppScreen screen(ScreenLook{.language = "en"}, {400, 760});
   show(screen, 760);
