@@ -12,9 +12,12 @@
 #include "platform/toolkit/ui/material/icon.h"
 #include "platform/toolkit/ui/material/buttons.h"
 #include "platform/toolkit/ui/material/surfaces/alert_dialog.h"
+#include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/binding/widgets_binding.h"
 #include "platform/toolkit/ui/widgets/navigation/dialog_route.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 #include "platform/toolkit/ui/widgets/scroll/single_child_scroll_view.h"
+#include "platform/toolkit/ui/widgets/text/editable_text.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
 
 namespace korvel::app {
@@ -42,13 +45,15 @@ std::string describe(std::exception_ptr error) {
   }
 }
 
-// The alert the guarded launch waits on: the title "Error", the message and one OK button.
-Task<> showAlert(std::weak_ptr<ui::StateBase> page, std::string message) {
+// The alert the guarded launch waits on: the title "Error", the link could not be opened in the
+// user's language (why goes to the log), a button that copies the link and an OK button.
+Task<> showAlert(std::weak_ptr<ui::StateBase> page, std::string url) {
   std::shared_ptr<ui::StateBase> state = page.lock();
   if (!state || !state->mounted()) co_return;
+  std::string message = launchAlertText(ui::Localizations::of(state->context()), url);
   toolkit::async::Future<std::any> closed = ui::showDialog(
       state->context(),
-      {.builder = [message = std::move(message)](ui::BuildContext& dialog) {
+      {.builder = [message = std::move(message), url = std::move(url)](ui::BuildContext& dialog) {
          ui::BuildContext* at = &dialog;
          return ui::AlertDialog::create(
              {.key = ui::ValueKey<std::string>::make("about-launch-alert"),
@@ -60,7 +65,11 @@ Task<> showAlert(std::weak_ptr<ui::StateBase> page, std::string message) {
               .content = ui::SingleChildScrollView::create(
                   {.child = ui::Text::create(
                        {.data = message, .style = ui::TextStyle{.color = KorvelPalette::white, .fontSize = 14}})}),
-              .actions = {ui::TextButton::create({.key = ui::ValueKey<std::string>::make("about-launch-alert-ok"),
+              .actions = {ui::TextButton::create(
+                              {.key = ui::ValueKey<std::string>::make("about-launch-alert-copy"),
+                               .onPressed = [at, url] { ui::clipboardOf(ui::WidgetsBinding::of(*at)).setText(url); },
+                               .child = ui::Text::create({.data = ui::Localizations::of(*at).tr("copy")})}),
+                          ui::TextButton::create({.key = ui::ValueKey<std::string>::make("about-launch-alert-ok"),
                                                   .onPressed = [at] { ui::Navigator::of(*at).pop(); },
                                                   .child = ui::Text::create({.data = "OK"})})}});
        }});
@@ -99,7 +108,7 @@ Task<> aboutLaunchGuarded(std::weak_ptr<ui::StateBase> page, std::string url) {
     step(std::string("canLaunchUrl result: ") + (can ? "true" : "false"));
     if (!can) {
       failure("Cannot launch URL: " + url);
-      co_await showAlert(page, launchRefusedAlert(url));
+      co_await showAlert(page, url);
       co_return;
     }
     bool opened = co_await tryMode(url, LaunchMode::externalApplication, "externalApplication");
@@ -110,7 +119,7 @@ Task<> aboutLaunchGuarded(std::weak_ptr<ui::StateBase> page, std::string url) {
       co_return;
     }
     failure("All launch modes failed for: " + url);
-    co_await showAlert(page, launchFailedAlert(url));
+    co_await showAlert(page, url);
     co_return;
   } catch (...) {
     error = std::current_exception();
@@ -118,7 +127,7 @@ Task<> aboutLaunchGuarded(std::weak_ptr<ui::StateBase> page, std::string url) {
   const std::string reason = describe(error);
   unexpected("Exception: " + reason);
   unexpected("Stack trace: (not recorded)");
-  co_await showAlert(page, launchErrorAlert(url, reason));
+  co_await showAlert(page, url);
 }
 
 Task<> aboutLaunchQuiet(std::string url) {

@@ -14,15 +14,16 @@
 #include <string_view>
 
 #include "platform/toolkit/async/task.h"
+#include "platform/toolkit/l10n/localizations.h"
 
 namespace korvel::app {
 
 class SubscriptionPageState;
 
-// The alert texts (fixed texts, not translation keys).
-std::string launchRefusedAlert(std::string_view url);
-std::string launchFailedAlert(std::string_view url);
-std::string launchErrorAlert(std::string_view url, std::string_view reason);
+// The page's alert when no handler opened the link, in the user's language: the link could
+// not be opened, the default browser may be missing, the link can be copied
+// ("url_launch_failed"). Why the launch failed goes to the log, not to the person.
+std::string launchAlertText(const toolkit::l10n::Localizations& texts, std::string_view url);
 
 // What the log may say about a URL: scheme and host, never its path or query.
 std::string urlForLog(std::string_view url);

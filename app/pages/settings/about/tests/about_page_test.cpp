@@ -24,6 +24,7 @@
 #include "platform/toolkit/ui/testing/finder.h"
 #include "platform/toolkit/ui/testing/widget_tester.h"
 #include "platform/toolkit/ui/widgets/ambient/localizations.h"
+#include "platform/toolkit/ui/widgets/text/editable_text.h"
 #include "platform/toolkit/ui/widgets/framework/sized_box.h"
 #include "platform/toolkit/ui/widgets/navigation/navigator.h"
 #include "platform/toolkit/ui/widgets/text/text.h"
@@ -83,7 +84,9 @@ class AboutPageTest : public ::testing::Test {
                                                  {"support", "Support request"},
                                                  {"hello", "Hello there"},
                                                  {"privacy_policy", "Privacy"},
-                                                 {"terms_of_use", "Terms"}},
+                                                 {"terms_of_use", "Terms"},
+                                                 {"copy", "Copy"},
+                                                 {"url_launch_failed", "Not opened: {url}"}},
                                                 language),
          .child = ui::Navigator::create({.routes = {{"/", [](ui::BuildContext&) { return AboutPage::create({}); }}}})}));
     tester.idle();
@@ -150,7 +153,10 @@ TEST_F(AboutPageTest, WithoutAHandlerAProfileTellsWhyAndTheLegalPagesStayQuiet) 
   press("about-instagram");
   EXPECT_TRUE(launcher.launched.empty()) << "no other way is tried";
   ASSERT_TRUE(find::byKey(key("about-launch-alert")).exists());
-  EXPECT_TRUE(alertShows("Failed to launch URL:\n" + AboutLinks{}.instagram + "\n\nReason: cannot handle this URL on the device."));
+  EXPECT_TRUE(alertShows("Not opened: " + AboutLinks{}.instagram)) << "the shipped text, in the user's words";
+  EXPECT_FALSE(alertShows("Reason")) << "why it failed goes to the log";
+  tester.tap(find::byKey(key("about-launch-alert-copy")));
+  EXPECT_EQ(ui::clipboardOf(tester.binding()).text(), AboutLinks{}.instagram);
   EXPECT_TRUE(logs.containsFragment("Cannot launch URL: " + AboutLinks{}.instagram));
   tester.tap(find::byKey(key("about-launch-alert-ok")));
   tester.pumpAndSettle();
@@ -163,7 +169,7 @@ TEST_F(AboutPageTest, WhenNoWayOpensTheLinkBothAreTriedAndTheAlertSaysSo) {
   press("about-facebook");
   const std::string link = AboutLinks{}.facebook;
   EXPECT_EQ(launcher.launched, (std::vector<std::string>{link, link})) << "an outside application, then the default";
-  EXPECT_TRUE(alertShows("Reason: All launch modes failed."));
+  EXPECT_TRUE(alertShows("Not opened: " + link));
   EXPECT_TRUE(logs.containsFragment("LaunchMode.externalApplication result: false"));
   EXPECT_TRUE(logs.containsFragment("LaunchMode.platformDefault result: false"));
   EXPECT_TRUE(logs.containsFragment("All launch modes failed for: " + link));

@@ -32,10 +32,11 @@ void note(std::string_view url, std::string_view step) {
   log::debug(kLaunchTag, urlForLog(url) + ": " + std::string(step));
 }
 
-// The platform alert: the fixed title "Error", the text, a button that puts the link on the
-// clipboard and an OK button.
-void showAlert(SubscriptionPageState& page, std::string text, std::string url) {
+// The alert: the fixed title "Error", the text of launchAlertText, a button that puts the link
+// on the clipboard and an OK button.
+void showAlert(SubscriptionPageState& page, std::string url) {
   if (!page.mounted()) return;
+  std::string text = launchAlertText(ui::Localizations::of(page.context()), url);
   ui::showDialog(
       page.context(),
       {.builder =
@@ -75,20 +76,8 @@ Task<bool> tryMode(std::string url, LaunchMode mode) {
 
 }  // namespace
 
-std::string launchRefusedAlert(std::string_view url) {
-  return "Failed to launch URL:\n" + std::string(url) +
-         "\n\nReason: cannot handle this URL on the device.\n\nThis may be due to:\n\u2022 Missing browser app\n"
-         "\u2022 Android security restrictions\n\u2022 URL format issue";
-}
-
-std::string launchFailedAlert(std::string_view url) {
-  return "Failed to launch URL:\n" + std::string(url) +
-         "\n\nReason: All launch modes failed.\n\nPlease check:\n\u2022 Internet connection\n\u2022 Browser app "
-         "installed\n\u2022 AndroidManifest.xml queries configuration";
-}
-
-std::string launchErrorAlert(std::string_view url, std::string_view reason) {
-  return "Failed to launch URL:\n" + std::string(url) + "\n\nReason: " + std::string(reason);
+std::string launchAlertText(const toolkit::l10n::Localizations& texts, std::string_view url) {
+  return texts.tr("url_launch_failed", {{"url", std::string(url)}});
 }
 
 std::string urlForLog(std::string_view url) {
@@ -113,7 +102,7 @@ Task<bool> launchReporting(std::shared_ptr<SubscriptionPageState> page, std::str
     const bool handled = plugins::isLaunchableUrl(url);
     note(url, handled ? "can launch" : "cannot launch");
     if (!handled) {
-      showAlert(*page, launchRefusedAlert(url), url);
+      showAlert(*page, url);
       co_return false;
     }
     auto awaiting2 = tryMode(url, LaunchMode::externalApplication);
@@ -129,7 +118,7 @@ Task<bool> launchReporting(std::shared_ptr<SubscriptionPageState> page, std::str
     // This platform has no in-app web view (none that would show the page's address), so the
     // chain ends with the system's handlers.
     if (opened) co_return true;
-    showAlert(*page, launchFailedAlert(url), url);
+    showAlert(*page, url);
     co_return false;
   } catch (const std::exception& e) {
     failure = e.what();
@@ -137,7 +126,7 @@ Task<bool> launchReporting(std::shared_ptr<SubscriptionPageState> page, std::str
     failure = "unknown error";
   }
   note(url, "error: " + failure);
-  showAlert(*page, launchErrorAlert(url, failure), url);
+  showAlert(*page, url);
   co_return false;
 }
 

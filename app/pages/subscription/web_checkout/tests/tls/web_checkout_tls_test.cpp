@@ -192,7 +192,7 @@ TEST_F(WebCheckoutTlsTest, AnotherServiceRenewedMeanwhileIsNoPaymentOfTheUnpaidO
   // While the order waits unpaid, another service of the account is paid further.
   {
     auto lock = backend::lockState(server->serviceApi().state());
-    json::Json* other = server->serviceApi().state().service(lock, "svc-1002");
+    json::Json* other = server->serviceApi().state().service(lock, "1002");
     ASSERT_NE(other, nullptr);
     (*other)["paid_until"] = "2028-03-15T00:00:00Z";
   }
@@ -353,11 +353,14 @@ TEST_F(WebCheckoutTlsTest, WithoutABrowserOpenerThePageOffersThePaymentLinkToCop
   std::string paymentUrl;
   for (int i = 0; i < static_cast<int>(alertText.count()); ++i) {
     const std::string& shown = world().tester().widget<ui::Text>(alertText.at(i)).props.data;
+    EXPECT_EQ(shown.find("Android"), std::string::npos) << "a desktop's words: " << shown;
     const std::size_t at = shown.find("https://");
     if (at != std::string::npos) paymentUrl = shown.substr(at, shown.find('\n', at) - at);
   }
   ASSERT_NE(paymentUrl.find("/pay/"), std::string::npos) << "the alert shows the payment link";
-  EXPECT_TRUE(world().showsText(launchFailedAlert(paymentUrl)));
+  EXPECT_NE(world().tr("url_launch_failed"), "url_launch_failed") << "a shipped text";
+  EXPECT_TRUE(world().showsText(world().tr("url_launch_failed", {{"url", paymentUrl}})))
+      << "the link could not be opened, the browser may be missing, the link can be copied";
 
   world().tap(kLaunchAlertCopyKey);
   EXPECT_EQ(ui::clipboardOf(world().tester().binding()).text(), std::optional<std::string>(paymentUrl));
