@@ -44,11 +44,7 @@ std::optional<BackendAnswer> DraxoFeatureRoutes::answer(const ReceivedRequest& r
   if (draxo == std::string_view::npos) return std::nullopt;
   const std::string_view call = route.substr(draxo + kDraxo.size());
   if (call != "features" && call != "revision") return std::nullopt;
-  std::string serviceId(route.substr(kServices.size(), draxo - kServices.size()));
-  {
-    std::lock_guard lock(_mutex);
-    if (auto it = _aliases.find(serviceId); it != _aliases.end()) serviceId = it->second;
-  }
+  const std::string serviceId(route.substr(kServices.size(), draxo - kServices.size()));
 
   if (!hasBearer(request)) return refusal(401, "unauthorized", "Unauthorized");
   if (!isPositiveDecimal(serviceId)) return refusal(404, "not_found", "Service not found");
@@ -106,11 +102,6 @@ void DraxoFeatureRoutes::setGrant(const std::string& serviceId, DraxoGrantPlan p
 void DraxoFeatureRoutes::setProfileRevision(const std::string& serviceId, json::Json members) {
   std::lock_guard lock(_mutex);
   _revisions[serviceId] = std::move(members);
-}
-
-void DraxoFeatureRoutes::setServiceAlias(std::string fixtureId, std::string serviceId) {
-  std::lock_guard lock(_mutex);
-  _aliases[std::move(fixtureId)] = std::move(serviceId);
 }
 
 void DraxoFeatureRoutes::setNode(const std::string& serviceId, std::string node, std::string host) {

@@ -52,9 +52,6 @@ class DraxoFeatureRoutes {
   // Members set over the default profile revision of the service.
   void setProfileRevision(const std::string& serviceId, json::Json members);
   void setNode(const std::string& serviceId, std::string node, std::string host);
-  // Requests naming `fixtureId` (a service id of the fixtures that is not a decimal, such as
-  // "svc-1001") are answered as those of `serviceId`, a positive decimal.
-  void setServiceAlias(std::string fixtureId, std::string serviceId);
 
   // The trust roots that verify the grants: the same key as the profiles'.
   std::string trustRoots() const { return _signer.trustRoots(); }
@@ -71,7 +68,6 @@ class DraxoFeatureRoutes {
   std::map<std::string, DraxoGrantPlan> _grants;
   std::map<std::string, json::Json> _revisions;
   std::map<std::string, std::pair<std::string, std::string>> _nodes;
-  std::map<std::string, std::string> _aliases;
 };
 
 }  // namespace korvel::testing::backend

@@ -5,7 +5,7 @@
 // OpenVPN server carry traffic without the client, and the other side of the client's
 // figures in the benchmark.
 //
-//   auto conf = servedArtefact(world, "svc-1001", "wireguard", "peer1_conf");
+//   auto conf = servedArtefact(world, "1001", "wireguard", "peer1_conf");
 //   auto wg = HandWireGuard::start(world, *conf);      // wg-quick's steps, by hand
 //   auto ovpn = HandOpenVpn::start(world, *profile);   // openvpn --config <profile>
 //

@@ -7,7 +7,7 @@
 //
 //   LiveClient client(world);
 //   ASSERT_TRUE(client.start()) << client.output();
-//   auto reply = client.control({R"(connect {"service":"svc-1001","wait":true})"});
+//   auto reply = client.control({R"(connect {"service":"1001","wait":true})"});
 
 #include <chrono>
 #include <filesystem>
@@ -96,6 +96,6 @@ class LiveClient {
 };
 
 // The service the tests connect to: the backend's test account's Draxo service.
-inline constexpr const char* kLiveService = "svc-1001";
+inline constexpr const char* kLiveService = "1001";
 
 }  // namespace korvel::testing::live

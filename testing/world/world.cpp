@@ -158,14 +158,30 @@ Error World::build() {
     _backend->nopay().configure(nopay);
   }
   if (!s.freeSavedConfiguration) _backend->freeVpn().setSavedConfiguration(std::nullopt);
-  if (!s.draxoFeatures.empty()) {
-    // The grant routes take decimal ids: the fixtures' "svc-1001" is answered as 1001.
-    const std::string number = s.draxoService.substr(s.draxoService.find_last_not_of("0123456789") + 1);
-    if (number.empty() || number.front() == '0') {
-      return failure("the Draxo service " + s.draxoService + " ends in no decimal id");
+  // The grant routes take decimal ids only, as the app asks with them. Without features the
+  // service's grant offers none, so the tunnel runs protocol 1 alone.
+  if (s.draxoService.empty() || s.draxoService.front() == '0' ||
+      s.draxoService.find_first_not_of("0123456789") != std::string::npos) {
+    return failure("the Draxo service " + s.draxoService + " is no decimal id");
+  }
+  if (s.draxoFeatures.empty()) {
+    // Every Draxo service of the account then runs protocol 1, so a move between them keeps it.
+    std::vector<std::string> draxoServices{s.draxoService};
+    {
+      backend::ServiceApiState& state = _backend->serviceApi().state();
+      auto lock = backend::lockState(state);
+      for (const json::Json& service : state.services(lock)) {
+        if (service.is_object() && service.value("protocol_id", json::Json()) == "korvel-draxo") {
+          const json::Json id = service.value("id", json::Json());
+          draxoServices.push_back(id.is_string() ? id.get<std::string>() : id.dump());
+        }
+      }
     }
-    _backend->draxoFeatures().setServiceAlias(s.draxoService, number);
-    _backend->draxoFeatures().setGrant(number, {.features = s.draxoFeatures});
+    for (const std::string& id : draxoServices) {
+      _backend->draxoFeatures().setGrant(id, {.features = {}, .canary = false});
+    }
+  } else {
+    _backend->draxoFeatures().setGrant(s.draxoService, {.features = s.draxoFeatures});
   }
   if (!s.blockedHosts.empty()) {
     _backend->draxoEnrollment().setRouting(kWorldBlockService, worldBlockPlan(s.blockedHosts));

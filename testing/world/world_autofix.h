@@ -5,7 +5,7 @@
 // program (on SIGUSR1, for a person trying the client) and the live tests use it.
 //
 //   failNodeUntilFixed(world, [] { std::cout << "the node is back\n"; });
-//   ... the client's trouble-shooter checks svc-1001: a few polls of steps with the node
+//   ... the client's trouble-shooter checks 1001: a few polls of steps with the node
 //   ... failing, then "ready" with a redeploy; applying it (or the change of location
 //   ... offered beside it) starts the node again and answers next "reconnect".
 //
@@ -22,7 +22,7 @@ namespace korvel::testing::world {
 class World;
 
 // The service whose check the failed node is scripted for.
-inline constexpr const char* kWorldAutofixService = "svc-1001";
+inline constexpr const char* kWorldAutofixService = "1001";
 
 // The session of a check that finds the node broken: running polls in which the node step
 // fails, then "ready" with the main solution redeploy (reason "node_broken", recommended)

@@ -10,7 +10,7 @@
 //   auto world = World::create(settings);
 //   ... connect {"service": kWorldBlockService} and fetch http://blocked.korvel.test/
 //
-// The service is a twin of the account's first Draxo service (svc-1001) under a decimal id,
+// The service is a twin of the account's first Draxo service (1001) under a decimal id,
 // and the test account's client id is decimal too, as the live service numbers both: the
 // block-rule notices bind a notice start to the service's id and the token's owner, and take
 // neither in another form.
@@ -28,7 +28,7 @@ inline constexpr const char* kWorldBlockService = "1001";
 // The test account's client id (the access tokens' owner) in a world with block rules.
 inline constexpr const char* kWorldBlockAccount = "1001";
 // The service it is a twin of.
-inline constexpr const char* kWorldBlockTwinOf = "svc-1001";
+inline constexpr const char* kWorldBlockTwinOf = "1001";
 
 // The split plan of kWorldBlockService: one rule sending `hosts` (and the names below them)
 // to "block", everything else to the service itself.

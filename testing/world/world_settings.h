@@ -66,17 +66,17 @@ struct WorldSettings {
   std::string wireGuardPeerAddress = "10.98.0.1";
   std::string wireGuardClientAddress = "10.98.0.2";
   int wireGuardPrefixLength = 24;
-  std::string wireGuardService = "svc-1001";
+  std::string wireGuardService = "1001";
   std::string openVpnAddress = "203.0.113.30";
   std::uint16_t openVpnPort = 1194;
   std::string openVpnNetwork = "10.97.0.0";
   int openVpnPrefixLength = 24;
-  std::string openVpnService = "svc-1003";
+  std::string openVpnService = "1003";
   // The provider's v2ray server (provider_v2ray.h), made with the other two when v2ray is
   // installed: VMess over TCP on the OpenVPN address at this port; the backend serves its
   // share link for the V2Ray entry of this service.
   std::uint16_t v2rayPort = 10086;
-  std::string v2rayService = "svc-1003";
+  std::string v2rayService = "1003";
 
   std::uint16_t httpPort = 80;
   std::uint16_t httpsPort = 443;
@@ -103,12 +103,12 @@ struct WorldSettings {
   std::string nodeLogLevel;
 
   // The features of the Draxo feature grant the backend gives the test account's Draxo
-  // service `draxoService` (answered there as the decimal id of its digits, since the grant
-  // routes take decimal ids), e.g. {"v2", "d2_hybrid"}: "v2" races protocol 2 against
-  // protocol 1, with "d2_hybrid" the automatic mode runs the hybrid pool. Empty: no grant,
-  // so the tunnel runs protocol 1 alone.
+  // service `draxoService` (a decimal id, as the grant routes take), e.g. {"v2",
+  // "d2_hybrid"}: "v2" races protocol 2 against protocol 1, with "d2_hybrid" the automatic
+  // mode runs the hybrid pool. Empty: a grant of no features, so the tunnel runs protocol 1
+  // alone.
   std::vector<std::string> draxoFeatures;
-  std::string draxoService = "svc-1001";
+  std::string draxoService = "1001";
 
   // The test account starts with the fixtures' saved free configuration; false: with none,
   // as an account that never set up the free tier (its capabilities then say so).

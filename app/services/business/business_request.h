@@ -3,7 +3,7 @@
 // businessRequest: a call of the company API, "<base>/business/v1" followed by the path,
 // with the bearer token and, for any method but GET, a fresh idempotency key.
 //
-//   json::Json policy = co_await businessRequest("/me/services/svc-1004/policy");
+//   json::Json policy = co_await businessRequest("/me/services/1004/policy");
 //
 // Answers the reply's object (an empty object for 204). Throws: a format error "Sign in
 // required" without an access token; "Business API unavailable" for a reply that is no

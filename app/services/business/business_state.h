@@ -8,9 +8,9 @@
 //
 //   BusinessState& business = BusinessState::instance();
 //   business.start();                                   // the home screen, once created
-//   business.corporateServicesSeen({"svc-1004"});       // after each services fetch
+//   business.corporateServicesSeen({"1004"});           // after each services fetch
 //   co_await business.refresh();                        // joins a load already in flight
-//   std::optional<std::string> org = business.organizationForService("svc-1004");
+//   std::optional<std::string> org = business.organizationForService("1004");
 //
 // Refreshes itself every 300 s while it has a company and the app is in front, when the
 // network comes back, on resume (after 300 s with a company, 6 h without) and when a company

@@ -48,7 +48,7 @@ struct BackendSettings {
 
   // The test account that signs in with e-mail and password (printed by scripts/run); its
   // client id is the one the fixture tokens name. Test values, not secrets.
-  std::string testAccountClientId = "c-1001";
+  std::string testAccountClientId = "1001";
   std::string testAccountEmail = "tester@korvel.test";
   std::string testAccountPassword = "korvel-test-password";
 

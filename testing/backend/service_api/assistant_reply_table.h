@@ -9,7 +9,7 @@
 // ("disconnect" contains "connect").
 //
 //   ScriptedReply r = scriptedReplyFor("Please connect me");   // r.kind == "app_vpn_connect"
-//   json::Json a = scriptedAction(r, "a-1001", "svc-1001", "2027-01-01T21:00:00Z");
+//   json::Json a = scriptedAction(r, "a-1001", "1001", "2027-01-01T21:00:00Z");
 
 #include <string>
 #include <string_view>

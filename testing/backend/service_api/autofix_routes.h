@@ -43,7 +43,7 @@
 //              {.state = {{"status", "ready"}, {"solution", {{"kind", "protocol"}, ...}}}}};
 //   s.applies[0] = {.next = "local_protocol", .effect = {.protocol = "wireguard"}};
 //   s.applies[1] = {.refusal = "autofix_expired"};
-//   autofix.script("svc-1001", std::move(s));
+//   autofix.script("1001", std::move(s));
 
 #include <cstddef>
 #include <map>

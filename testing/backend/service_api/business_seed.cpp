@@ -9,7 +9,7 @@ namespace {
 constexpr const char* kInvitationId = "inv-seed-1";
 constexpr const char* kToken = "KorvelTestCompanyInvitation0123456789_-Acme";
 constexpr const char* kCompany = "Korvel Test Company";
-constexpr const char* kGrantedService = "svc-1001";
+constexpr const char* kGrantedService = "1001";
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 // The test account's company invitation in a hand run of the backend: one pending
 // invitation from the company "Korvel Test Company" with a fixed token, whose link the
 // program prints. Joining it makes the account a member of that company with one VPN grant
-// (the test account's service "svc-1001").
+// (the test account's service "1001").
 //
 //   const SeededInvitation seeded = seedCompanyInvitation(server.serviceApi().state());
 //   std::cout << "invitation_link=" << seeded.link << "\n";

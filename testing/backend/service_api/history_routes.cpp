@@ -27,7 +27,7 @@ json::Json suspendedItem(const json::Json& paused, const StoryDates& story) {
 
 HistoryRoutes::HistoryRoutes(const StoryDates& story, const ServicesRoutes* services)
     : _past(json::Json::array({
-          json::Json{{"id", "svc-0901"},
+          json::Json{{"id", "901"},
                      {"vpn_tier", "personal"},
                      {"location_name", "Warsaw"},
                      {"country", "PL"},

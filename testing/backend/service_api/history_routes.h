@@ -6,7 +6,7 @@
 //                                     account had: the present ones (status "active") and the
 //                                     past ones this module keeps: at start the account's
 //                                     suspended services (the suspended list's, 1101 first), a
-//                                     cancelled one paid until long ago (svc-0901), one waiting
+//                                     cancelled one paid until long ago (901), one waiting
 //                                     for its first payment with an unpaid order of its own
 //                                     (9031) and a cancelled one that can be restored (9032), the
 //                                     last two with a few events; every date counts from the

@@ -124,7 +124,7 @@ BackendAnswer OrderRoutes::paidOrder(const ReceivedRequest& request, const json:
   json::Json answer{{"paid", false},
                     {"invoice_id", invoice},
                     {"service_id", made.order["service_id"]},
-                    {"client_id", "c-1001"},
+                    {"client_id", "1001"},
                     {"bonus_amount", 0},
                     {"cash_amount", 0},
                     {"payment_url", OrderBook::paymentUrl(request.header("Host"), invoice)}};

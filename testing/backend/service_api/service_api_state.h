@@ -45,7 +45,9 @@ class ServiceApiState {
   // good while the state lives: making another module's record does not move this one.
   json::Json& module(const Lock& lock, const std::string& name);
 
-  // A counter for the ids the backend hands out (invites, tickets, rules), from 1000 up.
+  // A counter for the ids the backend hands out (invites, tickets, rules, services, accounts),
+  // from 100000 up: above every id the fixtures name, so that nothing handed out is one of
+  // theirs.
   long long nextId(const Lock& lock);
 
  private:
@@ -55,7 +57,7 @@ class ServiceApiState {
   json::Json _services;
   // Node-based, so a record stays where it is when others are added.
   std::map<std::string, json::Json, std::less<>> _modules;
-  long long _nextId = 1000;
+  long long _nextId = 100000;
 };
 
 // Locks the state for the scope: ServiceApiState::Lock lock(state.mutex()).

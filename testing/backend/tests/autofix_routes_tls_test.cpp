@@ -84,25 +84,25 @@ TEST_F(AutofixRoutesTest, AScriptedSessionIsWalkedPollByPollAndItsLastStateRepea
                   {.status = 502},
                   {.state = runningState("ok")},
                   {.state = readyState()}};
-  autofix().script("svc-1001", script);
+  autofix().script("1001", script);
 
-  const std::string id = start("svc-1001", {{"source", "app"}, {"attempt_id", "att-1"}});
+  const std::string id = start("1001", {{"source", "app"}, {"attempt_id", "att-1"}});
   ASSERT_FALSE(id.empty());
-  json::Json first = dataOf(poll("svc-1001", id));
-  EXPECT_EQ(first, (json::Json{{"fix_id", id}, {"service_id", "svc-1001"}, {"status", "running"},
+  json::Json first = dataOf(poll("1001", id));
+  EXPECT_EQ(first, (json::Json{{"fix_id", id}, {"service_id", "1001"}, {"status", "running"},
                                {"steps", runningState("running")["steps"]}}));
   for (int i = 0; i < 2; ++i) {
-    http::Response busy = poll("svc-1001", id);
+    http::Response busy = poll("1001", id);
     EXPECT_EQ(busy.statusCode, 503);
     EXPECT_EQ(busy.data.value("code", ""), "upstream_busy");
     EXPECT_EQ(busy.data.value("error_code", ""), "upstream_busy");
   }
-  http::Response bare = poll("svc-1001", id);
+  http::Response bare = poll("1001", id);
   EXPECT_EQ(bare.statusCode, 502);
   EXPECT_FALSE(bare.data.contains("code")) << "a failure without a code";
-  EXPECT_EQ(dataOf(poll("svc-1001", id))["steps"], runningState("ok")["steps"]);
+  EXPECT_EQ(dataOf(poll("1001", id))["steps"], runningState("ok")["steps"]);
   for (int i = 0; i < 2; ++i) {
-    const json::Json ready = dataOf(poll("svc-1001", id));
+    const json::Json ready = dataOf(poll("1001", id));
     EXPECT_EQ(ready.value("status", ""), "ready");
     EXPECT_EQ(ready["solution"], readyState()["solution"]);
     EXPECT_EQ(ready["alternatives"], readyState()["alternatives"]);
@@ -112,10 +112,10 @@ TEST_F(AutofixRoutesTest, AScriptedSessionIsWalkedPollByPollAndItsLastStateRepea
   EXPECT_EQ(kept(id)["attempt_ids"], json::Json::array({"att-1"}));
 
   // A script holds for fixes started after it; clearing it brings the standard session back.
-  ASSERT_EQ(apply("svc-1001", id, 0).statusCode, 200);
-  autofix().clearScript("svc-1001");
-  const std::string next = start("svc-1001");
-  EXPECT_EQ(dataOf(poll("svc-1001", next))["steps"].size(), 5u);
+  ASSERT_EQ(apply("1001", id, 0).statusCode, 200);
+  autofix().clearScript("1001");
+  const std::string next = start("1001");
+  EXPECT_EQ(dataOf(poll("1001", next))["steps"].size(), 5u);
 }
 
 // What an apply changes, as the next services and configuration answers show it.
@@ -137,14 +137,14 @@ TEST_F(AutofixRoutesTest, AnApplyChangesTheServiceBeforeItAnswers) {
     AutofixScript script;
     script.polls = {{.state = readyState()}};
     script.applies[0] = {.next = "local_protocol", .effect = c.effect};
-    autofix().script("svc-1001", script);
-    const std::string versionBefore = activeService("svc-1001").value("configuration_version", "");
-    const std::string id = readyFix("svc-1001");
+    autofix().script("1001", script);
+    const std::string versionBefore = activeService("1001").value("configuration_version", "");
+    const std::string id = readyFix("1001");
 
-    const json::Json answer = dataOf(apply("svc-1001", id, 0));
+    const json::Json answer = dataOf(apply("1001", id, 0));
     EXPECT_EQ(answer, (json::Json{{"status", "applied"}, {"kind", "protocol"}, {"next", "local_protocol"}}));
-    const json::Json active = activeService("svc-1001");
-    const json::Json full = configuration("svc-1001", c.protocol);
+    const json::Json active = activeService("1001");
+    const json::Json full = configuration("1001", c.protocol);
     for (const auto& [key, value] : c.expected.items()) {
       EXPECT_EQ(active[key], value) << key;
       EXPECT_EQ(full[key], value) << key;
@@ -152,9 +152,9 @@ TEST_F(AutofixRoutesTest, AnApplyChangesTheServiceBeforeItAnswers) {
     EXPECT_NE(active.value("configuration_version", ""), versionBefore) << "the client fetches it again";
     EXPECT_EQ(full.value("configuration_version", ""), active.value("configuration_version", ""));
     EXPECT_EQ(kept(id)["applied"], json::Json::array({0}));
-    EXPECT_EQ(dataOf(poll("svc-1001", id)).value("status", ""), "applied") << "the session is not walked again";
+    EXPECT_EQ(dataOf(poll("1001", id)).value("status", ""), "applied") << "the session is not walked again";
   }
-  EXPECT_EQ(activeService("svc-1001")["protocols"][0].value("id", ""), "wireguard") << "the preferred one first";
+  EXPECT_EQ(activeService("1001")["protocols"][0].value("id", ""), "wireguard") << "the preferred one first";
 }
 
 TEST_F(AutofixRoutesTest, AnApplysCallbackRunsWithTheServiceIdAndMayReadTheBackend) {
@@ -167,11 +167,11 @@ TEST_F(AutofixRoutesTest, AnApplysCallbackRunsWithTheServiceIdAndMayReadTheBacke
                          // No lock is held: the callback may use the backend's controls.
                          sawService = !autofix().latestFixId(server->serviceApi().state(), serviceId).empty();
                        }}};
-  autofix().script("svc-1002", script);
-  const std::string id = readyFix("svc-1002");
-  EXPECT_EQ(dataOf(apply("svc-1002", id, 2)),
+  autofix().script("1002", script);
+  const std::string id = readyFix("1002");
+  EXPECT_EQ(dataOf(apply("1002", id, 2)),
             (json::Json{{"status", "applied"}, {"kind", "redeploy"}, {"next", "reconnect"}}));
-  EXPECT_EQ(called, std::vector<std::string>{"svc-1002"});
+  EXPECT_EQ(called, std::vector<std::string>{"1002"});
   EXPECT_TRUE(sawService);
 }
 
@@ -193,21 +193,21 @@ TEST_F(AutofixRoutesTest, WhileAnApplyWorksItsFixIsApplying) {
                          request("POST", "/services/" + serviceId + "/autofix", R"({"source": "app"})");
                        }}};
   script.applies[1] = {.effect = {.callback = [](const std::string&) { throw std::runtime_error("node lost"); }}};
-  autofix().script("svc-1001", script);
-  const std::string id = readyFix("svc-1001");
-  ASSERT_EQ(dataOf(apply("svc-1001", id, 0)).value("status", ""), "applied");
+  autofix().script("1001", script);
+  const std::string id = readyFix("1001");
+  ASSERT_EQ(dataOf(apply("1001", id, 0)).value("status", ""), "applied");
   ASSERT_EQ(meanwhile.size(), 3u);
   EXPECT_EQ(meanwhile[0].body["data"].value("status", ""), "applying");
   EXPECT_EQ(meanwhile[1].body.value("code", ""), "autofix_not_ready");
   EXPECT_EQ(meanwhile[2].body.value("code", ""), "autofix_running");
 
   // A callback that fails refuses the apply and leaves the fix ready to choose again.
-  const std::string next = readyFix("svc-1001");
-  http::Response failed = apply("svc-1001", next, 1);
+  const std::string next = readyFix("1001");
+  http::Response failed = apply("1001", next, 1);
   EXPECT_EQ(failed.statusCode, 500);
   EXPECT_EQ(failed.data.value("code", ""), "apply_failed");
-  EXPECT_EQ(dataOf(poll("svc-1001", next)).value("status", ""), "ready");
-  EXPECT_EQ(dataOf(apply("svc-1001", next, 0)).value("next", ""), "reconnect");
+  EXPECT_EQ(dataOf(poll("1001", next)).value("status", ""), "ready");
+  EXPECT_EQ(dataOf(apply("1001", next, 0)).value("next", ""), "reconnect");
 }
 
 TEST_F(AutofixRoutesTest, ApplyRefusalsLeaveTheFixAndTheServiceAsTheyWere) {
@@ -215,16 +215,16 @@ TEST_F(AutofixRoutesTest, ApplyRefusalsLeaveTheFixAndTheServiceAsTheyWere) {
   script.polls = {{.state = runningState("running")}, {.state = readyState()}};
   script.applies[1] = {.refusal = "solution_expired", .refusalStatus = 410};
   script.applies[2] = {.effect = {.locationGroup = "xx", .port = 9000}};
-  autofix().script("svc-1001", script);
-  const std::string id = start("svc-1001");
+  autofix().script("1001", script);
+  const std::string id = start("1001");
 
-  http::Response early = apply("svc-1001", id, 0);
+  http::Response early = apply("1001", id, 0);
   EXPECT_EQ(early.statusCode, 409);
   EXPECT_EQ(early.data.value("code", ""), "autofix_not_ready") << "still running";
-  ASSERT_EQ(dataOf(poll("svc-1001", id)).value("status", ""), "running");
-  ASSERT_EQ(dataOf(poll("svc-1001", id)).value("status", ""), "ready");
+  ASSERT_EQ(dataOf(poll("1001", id)).value("status", ""), "running");
+  ASSERT_EQ(dataOf(poll("1001", id)).value("status", ""), "ready");
 
-  const json::Json before = activeService("svc-1001");
+  const json::Json before = activeService("1001");
   const struct {
     json::Json choice;
     int status;
@@ -238,27 +238,27 @@ TEST_F(AutofixRoutesTest, ApplyRefusalsLeaveTheFixAndTheServiceAsTheyWere) {
   };
   for (const auto& r : refusals) {
     SCOPED_TRACE(r.choice.dump());
-    http::Response refused = apply("svc-1001", id, r.choice);
+    http::Response refused = apply("1001", id, r.choice);
     EXPECT_EQ(refused.statusCode, r.status);
     EXPECT_EQ(refused.data.value("code", ""), r.code);
   }
-  EXPECT_EQ(activeService("svc-1001"), before);
-  EXPECT_EQ(dataOf(poll("svc-1001", id)).value("status", ""), "ready");
+  EXPECT_EQ(activeService("1001"), before);
+  EXPECT_EQ(dataOf(poll("1001", id)).value("status", ""), "ready");
   EXPECT_EQ(kept(id)["applied"], json::Json::array());
 
-  EXPECT_EQ(dataOf(apply("svc-1001", id, 0)).value("next", ""), "reconnect") << "a position without an answer";
-  http::Response twice = apply("svc-1001", id, 0);
+  EXPECT_EQ(dataOf(apply("1001", id, 0)).value("next", ""), "reconnect") << "a position without an answer";
+  http::Response twice = apply("1001", id, 0);
   EXPECT_EQ(twice.statusCode, 409);
   EXPECT_EQ(twice.data.value("code", ""), "autofix_not_ready");
   EXPECT_EQ(kept(id)["attempt_ids"].size(), 8u) << "every apply's attempt id is kept";
 }
 
 TEST_F(AutofixRoutesTest, TheStandardSessionRunsItsStepsThenOffersThreeSolutions) {
-  const json::Json before = activeService("svc-1003");
-  const std::string id = start("svc-1003");
+  const json::Json before = activeService("1003");
+  const std::string id = start("1003");
   std::vector<std::string> nodeStates;
   for (int i = 0; i < 4; ++i) {
-    const json::Json state = dataOf(poll("svc-1003", id));
+    const json::Json state = dataOf(poll("1003", id));
     ASSERT_EQ(state.value("status", ""), "running");
     ASSERT_EQ(state["steps"].size(), 5u);
     std::vector<std::string> keys;
@@ -268,7 +268,7 @@ TEST_F(AutofixRoutesTest, TheStandardSessionRunsItsStepsThenOffersThreeSolutions
   }
   EXPECT_EQ(nodeStates, (std::vector<std::string>{"running", "ok", "ok", "ok"}));
 
-  const json::Json ready = dataOf(poll("svc-1003", id));
+  const json::Json ready = dataOf(poll("1003", id));
   ASSERT_EQ(ready.value("status", ""), "ready");
   EXPECT_EQ(ready["steps"][1]["cities"].size(), 2u);
   EXPECT_EQ(ready["steps"][1]["cities"][0], (json::Json{{"city", "Moscow"}, {"ok", true}}));
@@ -286,17 +286,17 @@ TEST_F(AutofixRoutesTest, TheStandardSessionRunsItsStepsThenOffersThreeSolutions
             json::Json::parse(R"([{"lang": "en", "name": "Frankfurt"}, {"lang": "ru", "name": "Франкфурт"}])"));
   EXPECT_EQ(ready["alternatives"][1].value("kind", ""), "redeploy");
 
-  EXPECT_EQ(dataOf(apply("svc-1003", id, 0)),
+  EXPECT_EQ(dataOf(apply("1003", id, 0)),
             (json::Json{{"status", "applied"}, {"kind", "protocol"}, {"next", "reconnect"}}));
-  EXPECT_EQ(activeService("svc-1003"), before) << "only the change of location moves it";
+  EXPECT_EQ(activeService("1003"), before) << "only the change of location moves it";
 }
 
 TEST_F(AutofixRoutesTest, TheStandardChangeOfLocationMovesTheServiceToFrankfurt) {
-  ASSERT_NE(activeService("svc-1001").value("location", ""), "Frankfurt, DE");
-  const std::string id = start("svc-1001");
-  for (int i = 0; i < 5; ++i) dataOf(poll("svc-1001", id));
-  EXPECT_EQ(dataOf(apply("svc-1001", id, 1)).value("kind", ""), "change_location");
-  const json::Json moved = activeService("svc-1001");
+  ASSERT_NE(activeService("1001").value("location", ""), "Frankfurt, DE");
+  const std::string id = start("1001");
+  for (int i = 0; i < 5; ++i) dataOf(poll("1001", id));
+  EXPECT_EQ(dataOf(apply("1001", id, 1)).value("kind", ""), "change_location");
+  const json::Json moved = activeService("1001");
   EXPECT_EQ(moved.value("location", ""), "Frankfurt, DE");
   EXPECT_EQ(moved.value("city_id", ""), "fra");
 }
@@ -304,48 +304,48 @@ TEST_F(AutofixRoutesTest, TheStandardChangeOfLocationMovesTheServiceToFrankfurt)
 TEST_F(AutofixRoutesTest, ACheckOffersNoMoveToWhereTheServiceAlreadyIsAndAppliesStillAnswerAsScripted) {
   // The first check moves the service to Frankfurt; the same session's next check must not
   // offer Frankfurt again, and its redeploy (the session's position 2) is now position 1.
-  const std::string first = start("svc-1001");
-  for (int i = 0; i < 5; ++i) dataOf(poll("svc-1001", first));
-  ASSERT_EQ(dataOf(apply("svc-1001", first, 1)).value("kind", ""), "change_location");
-  ASSERT_EQ(activeService("svc-1001").value("location", ""), "Frankfurt, DE");
+  const std::string first = start("1001");
+  for (int i = 0; i < 5; ++i) dataOf(poll("1001", first));
+  ASSERT_EQ(dataOf(apply("1001", first, 1)).value("kind", ""), "change_location");
+  ASSERT_EQ(activeService("1001").value("location", ""), "Frankfurt, DE");
 
-  const std::string second = start("svc-1001");
+  const std::string second = start("1001");
   json::Json ready;
-  for (int i = 0; i < 5; ++i) ready = dataOf(poll("svc-1001", second));
+  for (int i = 0; i < 5; ++i) ready = dataOf(poll("1001", second));
   ASSERT_EQ(ready.value("status", ""), "ready");
   ASSERT_EQ(ready["alternatives"].size(), 1u) << ready.dump();
   EXPECT_EQ(ready["alternatives"][0].value("kind", ""), "redeploy");
-  EXPECT_EQ(dataOf(apply("svc-1001", second, 1)),
+  EXPECT_EQ(dataOf(apply("1001", second, 1)),
             (json::Json{{"status", "applied"}, {"kind", "redeploy"}, {"next", "reconnect"}}));
-  EXPECT_EQ(activeService("svc-1001").value("location", ""), "Frankfurt, DE") << "the redeploy does not move it";
-  EXPECT_EQ(apply("svc-1001", second, 2).statusCode, 409) << "the fix is settled";
+  EXPECT_EQ(activeService("1001").value("location", ""), "Frankfurt, DE") << "the redeploy does not move it";
+  EXPECT_EQ(apply("1001", second, 2).statusCode, 409) << "the fix is settled";
 
   // A service that was always in Frankfurt (known by its location text only).
-  const std::string frankfurt = start("svc-1002");
-  for (int i = 0; i < 5; ++i) ready = dataOf(poll("svc-1002", frankfurt));
+  const std::string frankfurt = start("1002");
+  for (int i = 0; i < 5; ++i) ready = dataOf(poll("1002", frankfurt));
   ASSERT_EQ(ready["alternatives"].size(), 1u) << ready.dump();
   EXPECT_EQ(ready["alternatives"][0].value("kind", ""), "redeploy");
 }
 
 TEST_F(AutofixRoutesTest, ASessionThatNeverFinishesKeepsRunningAndHoldsOffASecondStart) {
-  autofix().script("svc-1001", AutofixScript::neverFinishing());
-  const std::string id = start("svc-1001");
-  for (int i = 0; i < 20; ++i) ASSERT_EQ(dataOf(poll("svc-1001", id)).value("status", ""), "running");
-  http::Response again = send("POST", "/services/svc-1001/autofix", json::Json{{"source", "app"}});
+  autofix().script("1001", AutofixScript::neverFinishing());
+  const std::string id = start("1001");
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(dataOf(poll("1001", id)).value("status", ""), "running");
+  http::Response again = send("POST", "/services/1001/autofix", json::Json{{"source", "app"}});
   EXPECT_EQ(again.statusCode, 409);
   EXPECT_EQ(again.data.value("code", ""), "autofix_running");
   EXPECT_EQ(again.data["data"], (json::Json{{"fix_id", id}, {"status", "running"}}));
-  EXPECT_EQ(autofix().latestFixId(server->serviceApi().state(), "svc-1001"), id);
+  EXPECT_EQ(autofix().latestFixId(server->serviceApi().state(), "1001"), id);
 
   // A fix waiting for a choice holds nothing off: the user may check again.
-  autofix().script("svc-1003", readyAtOnce());
-  const std::string other = readyFix("svc-1003");
-  EXPECT_NE(start("svc-1003"), other);
+  autofix().script("1003", readyAtOnce());
+  const std::string other = readyFix("1003");
+  EXPECT_NE(start("1003"), other);
 }
 
 TEST_F(AutofixRoutesTest, TheGuards) {
-  autofix().script("svc-1003", readyAtOnce());
-  const std::string id = readyFix("svc-1003");
+  autofix().script("1003", readyAtOnce());
+  const std::string id = readyFix("1003");
   const std::string big(AutofixRoutes::kMaxDeviceReportBytes, 'x');
   struct Case {
     const char* what;
@@ -357,13 +357,13 @@ TEST_F(AutofixRoutesTest, TheGuards) {
   };
   const std::vector<Case> cases{
       {"unknown service", "POST", "/services/svc-9999/autofix", {{"source", "app"}}, 404, "service_not_found"},
-      {"unknown fix", "GET", fixPath("svc-1003", "fix-1"), nullptr, 404, "autofix_not_found"},
-      {"another service's fix", "GET", fixPath("svc-1001", id), nullptr, 404, "autofix_not_found"},
-      {"report too large", "POST", "/services/svc-1001/autofix", {{"device", {{"platform", big}}}}, 413,
+      {"unknown fix", "GET", fixPath("1003", "fix-1"), nullptr, 404, "autofix_not_found"},
+      {"another service's fix", "GET", fixPath("1001", id), nullptr, 404, "autofix_not_found"},
+      {"report too large", "POST", "/services/1001/autofix", {{"device", {{"platform", big}}}}, 413,
        "device_report_too_large"},
-      {"report not an object", "POST", "/services/svc-1001/autofix", {{"device", "windows"}}, 413,
+      {"report not an object", "POST", "/services/1001/autofix", {{"device", "windows"}}, 413,
        "device_report_too_large"},
-      {"unknown outcome", "POST", fixPath("svc-1003", id) + "/feedback", {{"outcome", "fine"}}, 400,
+      {"unknown outcome", "POST", fixPath("1003", id) + "/feedback", {{"outcome", "fine"}}, 400,
        "validation_error"},
   };
   for (const Case& c : cases) {
@@ -374,27 +374,27 @@ TEST_F(AutofixRoutesTest, TheGuards) {
   }
 
   bearer = false;
-  EXPECT_EQ(poll("svc-1003", id).statusCode, 401);
+  EXPECT_EQ(poll("1003", id).statusCode, 401);
   bearer = true;
 
   autofix().limitNextStart(120);
-  http::Response limited = send("POST", "/services/svc-1001/autofix", json::Json{{"source", "app"}});
+  http::Response limited = send("POST", "/services/1001/autofix", json::Json{{"source", "app"}});
   EXPECT_EQ(limited.statusCode, 429);
   EXPECT_EQ(limited.data.value("code", ""), "autofix_too_often");
   EXPECT_EQ(limited.data["retry_after_sec"], 120);
-  EXPECT_FALSE(start("svc-1001").empty()) << "only the next start";
+  EXPECT_FALSE(start("1001").empty()) << "only the next start";
 
-  autofix().setAvailableFor("svc-1003", false);
-  EXPECT_EQ(poll("svc-1003", id).data.value("code", ""), "autofix_unavailable");
-  autofix().setAvailableFor("svc-1003", true);
+  autofix().setAvailableFor("1003", false);
+  EXPECT_EQ(poll("1003", id).data.value("code", ""), "autofix_unavailable");
+  autofix().setAvailableFor("1003", true);
   autofix().setAvailable(false);
-  http::Response off = send("POST", "/services/svc-1002/autofix", json::Json{{"source", "app"}});
+  http::Response off = send("POST", "/services/1002/autofix", json::Json{{"source", "app"}});
   EXPECT_EQ(off.statusCode, 404);
   EXPECT_EQ(off.data.value("code", ""), "autofix_unavailable");
   autofix().setAvailable(true);
 
   for (const char* outcome : {"dead", "alive"}) {
-    dataOf(send("POST", fixPath("svc-1003", id) + "/feedback", json::Json{{"outcome", outcome}, {"attempt_id", "att-9"}}));
+    dataOf(send("POST", fixPath("1003", id) + "/feedback", json::Json{{"outcome", outcome}, {"attempt_id", "att-9"}}));
   }
   EXPECT_EQ(kept(id)["feedback"], json::Json::array({"dead", "alive"}));
   EXPECT_EQ(kept(id)["attempt_ids"], json::Json::array({"att-9", "att-9"}));
@@ -402,7 +402,7 @@ TEST_F(AutofixRoutesTest, TheGuards) {
 
 TEST_F(AutofixRoutesTest, TheEntryOptionsATestSetsOrRefuses) {
   EntryCityRoutes& entries = server->serviceApi().module<EntryCityRoutes>();
-  const json::Json standard = dataOf(send("GET", "/services/svc-1001/entry-options"));
+  const json::Json standard = dataOf(send("GET", "/services/1001/entry-options"));
   EXPECT_TRUE(standard.value("enabled", false));
 
   const json::Json options = json::Json::parse(R"({
@@ -412,17 +412,17 @@ TEST_F(AutofixRoutesTest, TheEntryOptionsATestSetsOrRefuses) {
                  "promo": {"applied": true, "code": "SPRING", "price": {"amount": "199", "currency": "rub"}},
                  "term": 1, "period": "month",
                  "regions": [{"region": "msk", "name_ru": "Москва", "name_en": "Moscow"}]}]})");
-  entries.setEntryOptions("svc-1001", options);
-  EXPECT_EQ(dataOf(send("GET", "/services/svc-1001/entry-options")), options);
-  EXPECT_EQ(dataOf(send("GET", "/services/svc-1002/entry-options")), standard) << "for that service only";
+  entries.setEntryOptions("1001", options);
+  EXPECT_EQ(dataOf(send("GET", "/services/1001/entry-options")), options);
+  EXPECT_EQ(dataOf(send("GET", "/services/1002/entry-options")), standard) << "for that service only";
 
-  entries.refuseEntryOptions("svc-1001", 422, "exit_not_eligible");
-  http::Response refused = send("GET", "/services/svc-1001/entry-options");
+  entries.refuseEntryOptions("1001", 422, "exit_not_eligible");
+  http::Response refused = send("GET", "/services/1001/entry-options");
   EXPECT_EQ(refused.statusCode, 422);
   EXPECT_EQ(refused.data.value("code", ""), "exit_not_eligible");
 
-  entries.setEntryOptions("svc-1002", std::nullopt);
-  EXPECT_EQ(dataOf(send("GET", "/services/svc-1002/entry-options")), standard);
+  entries.setEntryOptions("1002", std::nullopt);
+  EXPECT_EQ(dataOf(send("GET", "/services/1002/entry-options")), standard);
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST_F(BackendEndpointsTest, TheArtefactsOfEachKindHaveTheirShape) {
   for (const auto& shape : shapes) {
     SCOPED_TRACE(std::string(shape.entry) + " " + shape.kind);
     const json::Json full =
-        dataOf(send("GET", std::string("/services/svc-1003/configuration?protocol=") + shape.entry));
+        dataOf(send("GET", std::string("/services/1003/configuration?protocol=") + shape.entry));
     for (const json::Json& entry : full["protocols"]) {
       if (entry.value("id", "") != shape.entry) continue;
       const std::string text = decoded(entry["artefacts"].value(shape.kind, ""));
@@ -176,12 +176,12 @@ TEST_F(BackendEndpointsTest, TheArtefactsOfEachKindHaveTheirShape) {
 TEST_F(BackendEndpointsTest, ArtefactsSetForAnEntryReplaceTheFixturesText) {
   auto& services = server->serviceApi().module<ServicesRoutes>();
   const std::string conf = "[Interface]\nPrivateKey = world\n\n[Peer]\nEndpoint = 203.0.113.10:51820\n";
-  ASSERT_TRUE(services.setArtefacts("svc-1001", "wireguard", json::Json{{"peer1_conf", conf}}));
-  ASSERT_TRUE(services.setArtefacts("svc-1003", "OpenVPN",
+  ASSERT_TRUE(services.setArtefacts("1001", "wireguard", json::Json{{"peer1_conf", conf}}));
+  ASSERT_TRUE(services.setArtefacts("1003", "OpenVPN",
                                     json::Json{{"client_ovpn", {"client", "remote 203.0.113.30 1194 udp"}}}));
-  EXPECT_FALSE(services.setArtefacts("svc-1002", "wireguard", json::Json{{"peer1_conf", conf}})) << "no such entry";
+  EXPECT_FALSE(services.setArtefacts("1002", "wireguard", json::Json{{"peer1_conf", conf}})) << "no such entry";
   EXPECT_FALSE(services.setArtefacts("svc-9999", "wireguard", json::Json{{"peer1_conf", conf}})) << "no such service";
-  EXPECT_FALSE(services.setArtefacts("svc-1001", "wireguard", json::Json{{"other_kind", "x"}}))
+  EXPECT_FALSE(services.setArtefacts("1001", "wireguard", json::Json{{"other_kind", "x"}}))
       << "a bundle keeps its kinds";
 
   auto entryOf = [](const json::Json& full, const std::string& id) {
@@ -191,7 +191,7 @@ TEST_F(BackendEndpointsTest, ArtefactsSetForAnEntryReplaceTheFixturesText) {
     return json::Json();
   };
   const json::Json wireguard =
-      entryOf(dataOf(send("GET", "/services/svc-1001/configuration?protocol=wireguard")), "wireguard");
+      entryOf(dataOf(send("GET", "/services/1001/configuration?protocol=wireguard")), "wireguard");
   EXPECT_EQ(decoded(wireguard["artefacts"].value("peer1_conf", "")), conf);
   const json::Json file = wireguard["client_artifact_bundle"]["artifacts"][0];
   EXPECT_EQ(decoded(file.value("content_base64", "")), conf);
@@ -199,7 +199,7 @@ TEST_F(BackendEndpointsTest, ArtefactsSetForAnEntryReplaceTheFixturesText) {
   EXPECT_EQ(file.value("file_name", ""), "korvel-amsterdam.conf");
   EXPECT_EQ(file.value("media_type", ""), "text/plain");
 
-  const json::Json full = dataOf(send("GET", "/services/svc-1003/configuration?protocol=openvpn"));
+  const json::Json full = dataOf(send("GET", "/services/1003/configuration?protocol=openvpn"));
   EXPECT_EQ(decoded(entryOf(full, "openvpn")["artefacts"].value("client_ovpn", "")),
             "client\nremote 203.0.113.30 1194 udp\n");
   EXPECT_NE(decoded(entryOf(full, "wireguard")["artefacts"].value("peer1_conf", "")).find("PresharedKey"),
@@ -214,8 +214,8 @@ TEST_F(BackendEndpointsTest, ConfigurationRefusals) {
     const char* code;
   } cases[] = {
       {"/services/svc-9999/configuration?protocol=wireguard", 404, "not_found"},
-      {"/services/svc-1002/configuration", 400, "protocol_required"},
-      {"/services/svc-1002/configuration?protocol=wireguard", 404, "protocol_not_found"},
+      {"/services/1002/configuration", 400, "protocol_required"},
+      {"/services/1002/configuration?protocol=wireguard", 404, "protocol_not_found"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -340,12 +340,12 @@ TEST_F(BackendEndpointsTest, TheSavedConfigurationNamesItsBaseRevision) {
 }
 
 TEST_F(BackendEndpointsTest, TheCompanyPolicyAndItsScriptedFailures) {
-  const std::string path = "/business/v1/me/services/svc-1004/policy";
+  const std::string path = "/business/v1/me/services/1004/policy";
   http::Response r = send("GET", path);
   EXPECT_EQ(r.statusCode, 200);
   EXPECT_EQ(r.data.value("organization_id", ""), "org-7001");
   EXPECT_EQ(r.data.value("version", 0), 3);
-  EXPECT_EQ(r.data["config"].value("entry_service_id", ""), "svc-1004");
+  EXPECT_EQ(r.data["config"].value("entry_service_id", ""), "1004");
 
   server->setFault("GET", path, {.status = 503, .times = 1});
   EXPECT_EQ(send("GET", path).statusCode, 503);

@@ -59,7 +59,7 @@ TEST_F(BusinessSeedTest, TheSeededInvitationPreviewsAndIsJoined) {
   ASSERT_EQ(grants.size(), 1u);
   EXPECT_EQ(grants[0].value("organization_id", ""), organization.value("id", ""));
   EXPECT_EQ(grants[0].value("company_name", ""), seeded.company);
-  EXPECT_EQ(grants[0]["vpn"]["data"].value("service_id", ""), "svc-1001");
+  EXPECT_EQ(grants[0]["vpn"]["data"].value("service_id", ""), "1001");
   EXPECT_TRUE(list("/business/v1/me/invitations").empty());
 
   // The same claim again answers the same and joins nothing more; the token is used up.

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 namespace http = toolkit::http;
 
 const std::string kApiHost = "api.korvelvpn.test";
-const std::string kService = "svc-1001";  // a Draxo service of the fixtures
+const std::string kService = "1001";  // a Draxo service of the fixtures
 
 // A device key as the client holds it: key id, OpenSSH public key text, signing key.
 struct Device {
@@ -185,7 +185,7 @@ TEST_F(DraxoEnrollmentBackendTest, RefusesWhatTheClientMustNotBeGiven) {
 
   // A challenge of one service used for another.
   c = challengeFor(device);
-  EXPECT_EQ(refusalOf(post("svc-1004", "enroll",
+  EXPECT_EQ(refusalOf(post("1004", "enroll",
                            {{"challenge_id", c["challenge_id"]}, {"signature", device.sign(c["challenge"].get<std::string>())}})),
             "400 Enrollment challenge is unknown or used");
 
@@ -208,7 +208,7 @@ TEST_F(DraxoEnrollmentBackendTest, RefusesWhatTheClientMustNotBeGiven) {
   // Requests the backend cannot take at all.
   EXPECT_EQ(refusalOf(post("svc-9999", "challenge", {{"key_id", other.keyId}, {"public_key", other.publicKey}})),
             "404 No such service");
-  EXPECT_EQ(refusalOf(post("svc-1002", "challenge", {{"key_id", other.keyId}, {"public_key", other.publicKey}})),
+  EXPECT_EQ(refusalOf(post("1002", "challenge", {{"key_id", other.keyId}, {"public_key", other.publicKey}})),
             "404 The service has no DRAXO access");
   EXPECT_EQ(refusalOf(post(kService, "challenge", {{"key_id", "KEY"}, {"public_key", other.publicKey}})),
             "400 The device key is malformed");

@@ -91,17 +91,16 @@ TEST_F(DraxoFeatureRoutesTest, TheGrantPassesTheCoresCheckForItsDeviceOnly) {
   EXPECT_EQ(late.error.message(), startopts::kGrantExpired);
 }
 
-// A world's fixtures name their Draxo service "svc-1001": once aliased, that id is answered
-// with the grant of service 1001; other ids of the same form stay refused.
-TEST_F(DraxoFeatureRoutesTest, AnAliasedFixtureIdGetsTheGrantOfItsDecimalId) {
+// A world's fixtures name their Draxo service 1001, as the app reads ids: asked by that id,
+// it gets its grant; the form the fixtures once used names no service.
+TEST_F(DraxoFeatureRoutesTest, TheFixturesDraxoServiceGetsItsGrantByItsOwnId) {
   server->draxoFeatures().setGrant("1001", {.features = {"v2", "d2_hybrid"}, .lifetime = 2h});
-  server->draxoFeatures().setServiceAlias("svc-1001", "1001");
-  const json::Json grant = dataOf(get("/services/svc-1001/draxo/features?device_id=" + kDevice));
+  const json::Json grant = dataOf(get("/services/1001/draxo/features?device_id=" + kDevice));
   startopts::FeatureCheck accepted =
       startopts::checkFeatures(withOptions(grant), server->draxoFeatures().trustRoots(), kDevice, clock.wallNow());
   EXPECT_FALSE(accepted.error) << accepted.error.message();
   EXPECT_TRUE(accepted.features.has("d2_hybrid"));
-  EXPECT_EQ(get("/services/svc-1002/draxo/features?device_id=" + kDevice).statusCode, 404);
+  EXPECT_EQ(get("/services/svc-1001/draxo/features?device_id=" + kDevice).statusCode, 404);
 }
 
 TEST_F(DraxoFeatureRoutesTest, Refusals) {

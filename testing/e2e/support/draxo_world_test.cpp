@@ -29,6 +29,7 @@
 #include "platform/win/dns/sim_dns.h"
 #include "platform/win/wfp/sim_wfp.h"
 #include "testing/backend/backend_server.h"
+#include "testing/backend/draxo_feature_routes.h"
 #include "testing/backend/draxo_enrollment_backend.h"
 #include "testing/draxo_node/draxo_node_peer.h"
 #include "testing/world/destination_web.h"
@@ -199,6 +200,8 @@ void DraxoWorldTest::startBackend() {
   server->draxoEnrollment().setNode({.host = addresses.node,
                                      .port = relay->port(),
                                      .hostKey = peer->sshd().hostKey("ssh-ed25519").authorizedKeyText()});
+  // The world's node speaks protocol 1: the service's grant offers no other.
+  server->draxoFeatures().setGrant(kWorldDraxoService, {.features = {}, .canary = false});
 }
 
 // The bridge as the program builds it on Linux: the `linux` IP helper, the simulated DNS

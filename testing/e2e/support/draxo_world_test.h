@@ -74,7 +74,7 @@ struct WorldAddresses {
 
 // The account the backend's fixtures sign in, and its Draxo service.
 inline const std::string kWorldOwner = "1001";
-inline const std::string kWorldDraxoService = "svc-1001";
+inline const std::string kWorldDraxoService = "1001";
 
 // What a failed future of the world failed with.
 std::string describeFailure(const std::exception_ptr& error);

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // The backend's test account, as the client id of its access token names it.
-constexpr const char* kAccountKey = "c-1001";
+constexpr const char* kAccountKey = "1001";
 
 class AppRoutesLiveTest : public LiveTunnelTest {
  protected:

@@ -1,6 +1,6 @@
 // Two connects that do not wait, sent one right after the other while a Draxo tunnel runs, as
-// a person at a terminal types them: `korvel_control 'connect {"service":"svc-1004"}'` and at
-// once `korvel_control 'connect {"service":"svc-1001"}'`. Each answers "connecting" at once
+// a person at a terminal types them: `korvel_control 'connect {"service":"1004"}'` and at
+// once `korvel_control 'connect {"service":"1001"}'`. Each answers "connecting" at once
 // (neither waits on the tunnel that the first one is moving), and the second service ends up
 // connected and carrying traffic.
 
@@ -20,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The test account's other Draxo service (the company one), on the same world node.
-constexpr const char* kOtherService = "svc-1004";
+constexpr const char* kOtherService = "1004";
 // How long an answer that needs no network may take, with the program's start-up work and a
 // loaded machine around it (a read that rides a stopped tunnel takes 30 s).
 constexpr auto kAtOnce = 5s;

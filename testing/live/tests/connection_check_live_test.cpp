@@ -94,7 +94,7 @@ class ConnectionCheckLiveTest : public LiveTunnelTest {
       // The backend is reached by the program's own name mapping, not by these lookups.
       probes.apiReachable = nullptr;
       async::Future<ConnectionCheckResult> f = ConnectionCheck::run(
-          false, probes, "korvelDraxo", "svc-1001",
+          false, probes, "korvelDraxo", "1001",
           {.expectedExitIps = {settings.providerDestinationAddress}, .usingDraxo = true});
       const auto end = std::chrono::steady_clock::now() + 90s;
       auto last = std::chrono::steady_clock::now();

@@ -80,9 +80,9 @@ TEST_F(ControlLiveTest, AServiceWithoutAnEngineHereMovesTheTunnelAndSaysWhyItCan
   if (HasFatalFailure()) return;
   ASSERT_TRUE(destinationFetched()) << "the tunnel carries traffic";
 
-  // svc-1003 offers Hysteria among its protocols; this system has no Hysteria engine.
+  // 1003 offers Hysteria among its protocols; this system has no Hysteria engine.
   const ControlAnswer other =
-      client->control({R"(connect {"service":"svc-1003","protocol":"hysteria","wait":true})"});
+      client->control({R"(connect {"service":"1003","protocol":"hysteria","wait":true})"});
   EXPECT_FALSE(other.ok()) << "a Hysteria tunnel came up where no Hysteria runs: " << other.output;
   ASSERT_FALSE(other.replies.empty()) << other.output;
   const auto error = other.replies.front().find("error");

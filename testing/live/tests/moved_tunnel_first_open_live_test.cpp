@@ -36,7 +36,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The test account's other Draxo service, on the same world node.
-constexpr const char* kOtherService = "svc-1004";
+constexpr const char* kOtherService = "1004";
 
 // A blocking TCP connect from the client namespace, with what the kernel counted for it.
 struct OpenedConnection {

@@ -71,7 +71,7 @@ TEST_F(ScriptedWorldTest, RunsTheProgramInTheWorldAndCtrlCRemovesTheWorld) {
   ASSERT_TRUE(script.waitForOutput("RefreshToken updated", 120s)) << script.output();
 
   const std::string client = kPrefix + "-client";
-  EXPECT_NE(script.output().find(R"(korvel_control 'connect {"service":"svc-1001","wait":true}')"), std::string::npos)
+  EXPECT_NE(script.output().find(R"(korvel_control 'connect {"service":"1001","wait":true}')"), std::string::npos)
       << script.output();
   EXPECT_NE(script.output().find("ip netns exec " + client + " curl --cacert "), std::string::npos) << script.output();
   EXPECT_NE(script.output().find("korvel_control disconnect"), std::string::npos) << script.output();

@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 
 // The test account's other Draxo service (the company one): its profile sends the device to
 // the same world node as the first service's does.
-constexpr const char* kOtherService = "svc-1004";
+constexpr const char* kOtherService = "1004";
 
 // A namespace's state without its IPv6 link-local addresses and their local routes, which a
 // new adapter of the same name gets afresh.

@@ -35,7 +35,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kService = "svc-1001";
+const std::string kService = "1001";
 
 asio::awaitable<ssh::DialResult> dialNode(runtime::Runtime* rt, std::string address, ssh::ClientSettings settings) {
   // Named locals only inside co_await expressions (g++ 12 may destroy temporaries twice).

@@ -4,7 +4,7 @@
 // made. A world of the same prefix that a killed run left behind is removed first. Needs root.
 //
 // SIGUSR1 makes the node fail for the trouble-shooter to fix (world_autofix.h): the node
-// stops, and the backend's check of svc-1001 finds it broken and offers a redeploy whose
+// stops, and the backend's check of 1001 finds it broken and offers a redeploy whose
 // apply brings it back. It prints a line when the node goes and when it is back.
 //
 // Its backend's assistant answers a request to connect or disconnect the tunnel with the

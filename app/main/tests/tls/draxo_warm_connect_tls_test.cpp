@@ -30,7 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 using korvel::testing::fakes::Reply;
 
-const std::string kPersonal = "svc-1001";
+const std::string kPersonal = "1001";
 const std::string kDescriptor = R"({"protocol":"korvel-draxo","profile_schema_version":1,"enrollment_required":true})";
 const std::string kEnroll = "/services/" + kPersonal + "/draxo/enroll";
 

@@ -137,7 +137,7 @@ TEST_F(ServiceWiringTlsTest, RequestsCarryTheirIdsAndTheDeviceIdAndAnswersGiveTh
   EXPECT_GE(speed->serverTime, before);
 
   // A signed-in call that names the device carries the install's analytics id.
-  MyAPI::_adoptTokens("h.eyJjbGllbnRfaWQiOiJjLTEwMDEifQ.s", std::string("rt-fixture-0001"));
+  MyAPI::_adoptTokens("h.eyJjbGllbnRfaWQiOiIxMDAxIn0.s", std::string("rt-fixture-0001"));
   DataOrFailure<std::vector<std::string>> pending = wait(MyAPI::loginApprovalPending());
   ASSERT_TRUE(pending.isSuccess()) << pending.message().value_or("");
   const std::vector<backend::ReceivedRequest> approvals = requestsTo("/login-approval/pending");

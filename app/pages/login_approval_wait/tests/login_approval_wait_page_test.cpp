@@ -179,11 +179,11 @@ TEST_F(LoginApprovalWaitPageTest, AnApprovalSignsInAndClosesWithTrueAfterAMoment
   WaitPageWorld w;
   w.fake->on("POST", kBase + "/login-approval/start", ok(started("L1", "ABCD-EFGH", "47")));
   w.fake->on("POST", kBase + "/device-link/poll",
-             ok({{"status", "approved"}, {"access_token", token("c-1001")}, {"refresh_token", "rt-9"}}));
+             ok({{"status", "approved"}, {"access_token", token("1001")}, {"refresh_token", "rt-9"}}));
   auto closed = w.open();
   w.wait(2s);
   ASSERT_TRUE(w.stage("approved"));
-  EXPECT_EQ(MyAPI::_accessTokenOwner(MyAPI::accessToken), "c-1001");
+  EXPECT_EQ(MyAPI::_accessTokenOwner(MyAPI::accessToken), "1001");
   w.wait(300ms);
   EXPECT_FALSE(closed.isReady()) << "the success view stays for a moment";
   w.wait(200ms);
@@ -289,7 +289,7 @@ TEST_F(LoginApprovalWaitPageTest, Screenshots) {
       WaitPageWorld w(look);
       w.fake->on("POST", kBase + "/login-approval/start", ok(shot.start));
       Json poll{{"status", shot.poll.value_or("pending")}};
-      if (shot.poll == "approved") poll["access_token"] = token("c-1001");
+      if (shot.poll == "approved") poll["access_token"] = token("1001");
       w.fake->on("POST", kBase + "/device-link/poll", ok(poll));
       w.open();
       w.wait(shot.poll ? 2s : 0s);

@@ -8,7 +8,7 @@
 //
 //   class MyPageTlsTest : public settings_testing::AppScreenTlsTest {
 //    protected:
-//     MyPageTlsTest() : SettingsPageTlsTest("/services/svc-1003/my-route") {}
+//     MyPageTlsTest() : SettingsPageTlsTest("/services/1003/my-route") {}
 //     void open() {
 //       newScreen({"en", 1}, {400, 1100}).show(MyPage::create({}));
 //       ASSERT_TRUE(settle([&] { return shows("my-page-loaded"); }));

@@ -35,7 +35,7 @@ DataOrFailure<T> failedWith(std::string_view code) {
 // waits for the test while none is left.
 class ScriptedSteps final : public AccountDeletionSteps {
  public:
-  AccountDeletionSession session{.revision = 7, .clientId = "c-1001", .sid = "101"};
+  AccountDeletionSession session{.revision = 7, .clientId = "1001", .sid = "101"};
   DataOrFailure<AccountDeletionConfirmation> capabilityAnswer;
   std::vector<bool> starts;  // enrolment or not, per start
   std::deque<DataOrFailure<AccountDeletionStatus>> statuses;
@@ -273,7 +273,7 @@ TEST_F(AccountDeletionControllerTest, AnEnrolmentTakesTheMailedCodeAndThenStarts
 
 TEST_F(AccountDeletionControllerTest, AnotherSignInDuringTheBrowserStepEndsTheAttempt) {
   auto flow = opened();
-  steps->session = {.revision = 8, .clientId = "c-2002", .sid = "202"};
+  steps->session = {.revision = 8, .clientId = "2002", .sid = "202"};
   flow->sessionChanged();
   EXPECT_EQ(flow->stage(), Stage::failed);
   EXPECT_EQ(flow->error(), deletion_error::accountIdentityChanged);

@@ -65,7 +65,7 @@ class ControllerTlsTest : public korvel::testing::backend::RealTlsTest {
       MyAPI::hooks().session = &store;
     }
     // The fixture account's own pair.
-    MyAPI::_adoptTokens("h.eyJjbGllbnRfaWQiOiJjLTEwMDEifQ.s", std::string("rt-fixture-0001"));
+    MyAPI::_adoptTokens("h.eyJjbGllbnRfaWQiOiIxMDAxIn0.s", std::string("rt-fixture-0001"));
     if (account_ == Account::session) {
       storage->seed("access_token", *MyAPI::accessToken);
       storage->seed("refresh_token", "rt-fixture-0001");

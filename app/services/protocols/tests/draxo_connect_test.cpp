@@ -33,7 +33,7 @@ using korvel::testing::fakes::Reply;
 
 // The seed of the key whose public half is the built-in test trust root.
 constexpr std::string_view kBuiltInRootSeed = "korvel-draxo-profile-test-seed01";
-const std::string kService = "svc-1001";
+const std::string kService = "1001";
 const std::string kDescriptor = R"({"protocol":"korvel-draxo","profile_schema_version":1,"enrollment_required":true})";
 
 class DraxoConnectTest : public testing::AccountTestWorld {

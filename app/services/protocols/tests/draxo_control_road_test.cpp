@@ -45,7 +45,7 @@ using korvel::testing::fakes::Reply;
 
 // The seed of the key whose public half is the built-in test trust root.
 constexpr std::string_view kBuiltInRootSeed = "korvel-draxo-profile-test-seed01";
-const std::string kDraxoService = "svc-1001";
+const std::string kDraxoService = "1001";
 const std::string kEnrollingService = "svc-2002";
 // A second Draxo service with its signed profile, for a move from one Draxo tunnel to another.
 const std::string kOtherDraxoService = "svc-1005";
@@ -299,7 +299,7 @@ TEST_F(DraxoControlRoadTest, AFailedStartNeverChangesWhatTheAppBelievesRuns) {
   EXPECT_EQ(MyVPN::state()._selectedProtocol, VPNProtocolType::korvelDraxo);
   EXPECT_EQ(MyVPN::state().activeServiceId, kDraxoService);
   EXPECT_EQ(statusJson(),
-            R"({"state":"connected","service":"svc-1001","service_name":"Helsinki","protocol":"korvel-draxo","endpoint":"192.0.2.10","location":"Helsinki","signed_in":true})");
+            R"({"state":"connected","service":"1001","service_name":"Helsinki","protocol":"korvel-draxo","endpoint":"192.0.2.10","location":"Helsinki","signed_in":true})");
 
   EXPECT_EQ(refusal(backend->disconnect()), "no refusal");
   EXPECT_EQ(stoppedOperations(), std::vector<std::string>{running});

@@ -278,7 +278,7 @@ TEST_F(CurlHttpAdapterTest, TheReceiveTimeOutBoundsEachPauseNotTheWholeAnswer) {
   // Six pieces 150 ms apart: the answer takes longer than the time-out, no pause does.
   server->setFault("GET", "/account/info", {.dripPieces = 6, .dripPause = 150ms});
   Response r = answerOf(client.get(apiUrl("/api/account/info"), Options{.receiveTimeout = 600ms}));
-  EXPECT_EQ(r.data["data"]["client_id"], "c-1001");
+  EXPECT_EQ(r.data["data"]["client_id"], "1001");
 
   server->setFault("GET", "/account/info", {.dripPieces = 2, .dripPause = 1500ms});
   HttpException e = failureOf(client.get(apiUrl("/api/account/info"), Options{.receiveTimeout = 300ms}));

@@ -124,7 +124,7 @@ json::Json* AccountDirectory::byClientId(const std::string& clientId) {
 json::Json* AccountDirectory::create(const std::string& email, const std::string& password,
                                      const std::string& provider) {
   if (byEmail(email)) return nullptr;
-  const std::string clientId = "c-" + std::to_string(_state.nextId(_lock));
+  const std::string clientId = std::to_string(_state.nextId(_lock));
   accounts().push_back(json::Json{{"client_id", clientId},
                                   {"email", std::string(text::trim(email))},
                                   {"password", password},

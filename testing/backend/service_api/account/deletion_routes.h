@@ -18,7 +18,7 @@
 //        or none in the legacy mode): the directory's account is deleted and signs in no more
 // Challenges belong to the session that started them and last 300 s of the backend's clock.
 //
-//   DeletionRoutes::setCapability(api.state(), settings, "c-1001", {.provider = "google",
+//   DeletionRoutes::setCapability(api.state(), settings, "1001", {.provider = "google",
 //                                 .mode = "provider_confirmation"});
 //   std::optional<std::string> code = DeletionRoutes::sentCode(api.state(), challengeId);
 

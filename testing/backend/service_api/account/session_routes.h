@@ -7,7 +7,7 @@
 // answers {"revoked": count}. A revoked session's token is refused by every one of them
 // (401 "unauthorized").
 //
-//   long long id = SessionRoutes::addSession(api.state(), settings, "c-1001", {"device_name": "Phone"});
+//   long long id = SessionRoutes::addSession(api.state(), settings, "1001", {"device_name": "Phone"});
 
 #include <optional>
 

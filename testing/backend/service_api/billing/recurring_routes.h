@@ -22,7 +22,7 @@
 //
 // An unknown id answers 404 "subscription_not_found"; every route wants a bearer token. At
 // start the account has one subscription: 3001, active, monthly through the card gateway,
-// paying for svc-1002 (the service that renews itself), its period ending when that
+// paying for 1002 (the service that renews itself), its period ending when that
 // service's paid time does. Test controls set the list, queue answers for an
 // action ("list", "resubscribe", "resume", "cancel", "checkout", "quantity") that come before
 // anything else, and give back the bodies received.

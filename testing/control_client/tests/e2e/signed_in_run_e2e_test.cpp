@@ -116,10 +116,10 @@ TEST_F(SignedInRunTest, TheControlSocketAnswersVersionStatusAndTheAccountsServic
   const json::Json services = ask(*client, "3", "services.list");
   ASSERT_TRUE(services["data"].is_array()) << services.dump();
   ASSERT_EQ(services["data"].size(), 4u) << services.dump();
-  EXPECT_EQ(services["data"][0].value("id", ""), "svc-1001");
+  EXPECT_EQ(services["data"][0].value("id", ""), "1001");
   EXPECT_EQ(services["data"][0].value("location", ""), "Amsterdam, NL");
-  EXPECT_EQ(services["data"][1].value("id", ""), "svc-1002");
-  EXPECT_EQ(services["data"][3].value("id", ""), "svc-1004");
+  EXPECT_EQ(services["data"][1].value("id", ""), "1002");
+  EXPECT_EQ(services["data"][3].value("id", ""), "1004");
 
   client.reset();
   ::kill(program.pid(), SIGTERM);
@@ -245,14 +245,14 @@ TEST_F(ScriptedRunTest, FollowSubscribesToStatusEventsByItself) {
   // A connect from another client changes the status; the follower hears of it. This run
   // has no test node behind the backend (the run world of scripts/run has), so the tunnel
   // does not come up, and the answers say why.
-  const Answer started = control({R"(connect {"service":"svc-1001"})"});
+  const Answer started = control({R"(connect {"service":"1001"})"});
   ASSERT_EQ(started.exit, 0) << started.output;
   ASSERT_EQ(started.replies.size(), 1u) << started.output;
   EXPECT_EQ(started.replies[0]["data"].value("state", ""), "connecting") << started.output;
-  EXPECT_EQ(started.replies[0]["data"].value("service", ""), "svc-1001") << started.output;
+  EXPECT_EQ(started.replies[0]["data"].value("service", ""), "1001") << started.output;
   ASSERT_TRUE(follower.waitForOutput(R"("state":"failed")", 60s)) << follower.output();
 
-  const Answer waited = control({R"(connect {"service":"svc-1001","wait":true})", "status"});
+  const Answer waited = control({R"(connect {"service":"1001","wait":true})", "status"});
   ASSERT_EQ(waited.exit, 1) << waited.output;
   ASSERT_EQ(waited.replies.size(), 2u) << waited.output;
   EXPECT_EQ(waited.replies[0]["error"].value("code", ""), "tunnel_failed") << waited.output;

@@ -149,7 +149,7 @@ TEST_F(AutofixControllerRecoverTest, TheCheckWindowRunningOutFailsACheckStillUnd
   EXPECT_EQ(c->phase(), AutofixPhase::failed);
 
   // In any other phase it changes nothing.
-  AutofixControllerPtr shown = make("svc-1003");
+  AutofixControllerPtr shown = make("1003");
   run(shown->start());
   ASSERT_EQ(shown->phase(), AutofixPhase::ready);
   shown->expireCheck();

@@ -150,11 +150,11 @@ TEST_F(AutofixControllerRunTest, ACheckThatNeverFinishesTimesOut) {
   AutofixScript unknown;
   unknown.polls.push_back({.state = {{"status", "thinking"}}, .times = 3});
   unknown.polls.push_back({.state = ready({{"kind", "redeploy"}, {"reason", "node_broken"}})});
-  autofix().script("svc-1003", unknown);
-  c = make("svc-1003");
+  autofix().script("1003", unknown);
+  c = make("1003");
   run(c->start());
   EXPECT_EQ(c->phase(), AutofixPhase::ready);
-  EXPECT_EQ(latestFix("svc-1003")["polls"], 4);
+  EXPECT_EQ(latestFix("1003")["polls"], 4);
 }
 
 TEST_F(AutofixControllerRunTest, ABackendRefusalKeepsItsCodeAndDetails) {

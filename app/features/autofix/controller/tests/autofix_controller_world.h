@@ -50,7 +50,7 @@ class AutofixControllerWorld : public AppLoopTest {
   static inline const std::string kBase = "https://api.korvelvpn.test/api";
   static inline const std::string kOwner = "client-7";
   // A service of the backend's fixtures.
-  static inline const std::string kService = "svc-1002";
+  static inline const std::string kService = "1002";
 
   using AutofixScript = korvel::testing::backend::AutofixScript;
   using AutofixPoll = korvel::testing::backend::AutofixPoll;

@@ -585,7 +585,7 @@ TEST_F(AutofixPageTest, AskingZelClosesThePageWithADraft) {
       {"with a check", false, [](PageWorld& w) {
          w.autofix().script(kService, AutofixScript::standard());
          w.runToPhase(AutofixPhase::ready);
-       }, "draft fix-1000", "protocol"},
+       }, "draft fix-100000", "protocol"},
       {"before any check", true, [](PageWorld& w) { w.runToPhase(AutofixPhase::tunnelStuck); }, "zel_prompt_help", std::nullopt},
   };
   for (const Case& c : cases) {

@@ -58,7 +58,7 @@ using namespace std::chrono_literals;
 
 inline constexpr const char* kOwner = "owner-7";
 // A service of the backend's fixtures.
-inline constexpr const char* kService = "svc-1001";
+inline constexpr const char* kService = "1001";
 inline const std::string kBase = "https://api.korvelvpn.test/api";
 
 inline ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }

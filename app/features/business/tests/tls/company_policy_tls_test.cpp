@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 using toolkit::async::Future;
 using Reason = CorporatePolicyWatch::StopReason;
 
-const std::string kPolicyRoute = "/business/v1/me/services/svc-1004/policy";
+const std::string kPolicyRoute = "/business/v1/me/services/1004/policy";
 
 class CompanyPolicyTlsTest : public backend::RealTlsTest {
  protected:
@@ -74,7 +74,7 @@ class CompanyPolicyTlsTest : public backend::RealTlsTest {
   // The company service of the fixtures, connected at intent 2 with a driver of its own.
   ActiveServicePtr connectedCompanyService() {
     const ActiveServicePtr company = ActiveService::fromJson(
-        json::parse(R"({"id":"svc-1004","access":"corporate","corporate_organization_id":"org-7001"})").value());
+        json::parse(R"({"id":"1004","access":"corporate","corporate_organization_id":"org-7001"})").value());
     MyVPN::state().intentRevision = 2;
     MyVPN::state().activeServiceId = company->id();
     MyVPN::state().activeProtocol = VPNProtocolFactory::createByType(VPNProtocolType::wireguard);
@@ -89,7 +89,7 @@ class CompanyPolicyTlsTest : public backend::RealTlsTest {
 };
 
 TEST_F(CompanyPolicyTlsTest, ThePolicyOfTheCompanyService) {
-  const Future<json::Json> policy = businessRequest("/me/services/svc-1004/policy").future();
+  const Future<json::Json> policy = businessRequest("/me/services/1004/policy").future();
   ASSERT_TRUE(settle(policy));
   ASSERT_FALSE(policy.hasError()) << toolkit::async::describe(policy.error());
   EXPECT_EQ(policy.value()["organization_id"], "org-7001");
@@ -98,7 +98,7 @@ TEST_F(CompanyPolicyTlsTest, ThePolicyOfTheCompanyService) {
 
 TEST_F(CompanyPolicyTlsTest, AServerFailureIsARefusalWithItsStatus) {
   server->setFault("GET", kPolicyRoute, {.status = 503});
-  const Future<json::Json> policy = businessRequest("/me/services/svc-1004/policy").future();
+  const Future<json::Json> policy = businessRequest("/me/services/1004/policy").future();
   ASSERT_TRUE(settle(policy));
   ASSERT_TRUE(policy.hasError());
   try {
@@ -124,7 +124,7 @@ TEST_F(CompanyPolicyTlsTest, TheWatchKeepsAMatchingTunnelAlsoWhenARetryGotTheAns
   ASSERT_TRUE(settle(retried));
   EXPECT_TRUE(retried.value());
   EXPECT_EQ(server->requestCount("GET", kPolicyRoute), 3u) << "the check and its two retries";
-  EXPECT_EQ(MyVPN::state().activeServiceId, "svc-1004");
+  EXPECT_EQ(MyVPN::state().activeServiceId, "1004");
   EXPECT_TRUE(MyVPN::_corporatePolicyWatch().watching());
   EXPECT_EQ(CorporateTunnelStopNotice::latest().value(), std::nullopt) << "nothing was stopped, nothing told";
 }

@@ -116,7 +116,7 @@ TEST_F(FreeVpnPageTlsTestCase, EachStateOfTheFreeTierHasItsView) {
     if (std::string(c.name) == "signed_out") {
       EXPECT_TRUE(w.page().signedOut);
       EXPECT_TRUE(w.showsText(w.tr("free_sign_in_title")));
-      MyAPI::_adoptTokens("h.eyJjbGllbnRfaWQiOiJjLTEwMDEifQ.s", std::string("rt-fixture-0001"));
+      MyAPI::_adoptTokens("h.eyJjbGllbnRfaWQiOiIxMDAxIn0.s", std::string("rt-fixture-0001"));
     }
     if (std::string(c.name) == "load_failed") {
       ASSERT_TRUE(w.page().loadError);
@@ -316,7 +316,7 @@ TEST_F(FreeVpnPageTlsTestCase, AnotherAccountsLateReplyChangesNothing) {
   ASSERT_TRUE(world().isOpen());
   ASSERT_TRUE(world().settle([&] { return server->requestCount("GET", "/free-vpn/capabilities") > 0; }));
   // The account changes while the capabilities are on their way.
-  MyAPI::_adoptTokens("h.eyJjbGllbnRfaWQiOiJjLTIwMDIifQ.s", std::string("rt-other"));
+  MyAPI::_adoptTokens("h.eyJjbGllbnRfaWQiOiIyMDAyIn0.s", std::string("rt-other"));
   ASSERT_TRUE(world().settle([] { return app::testing::apiRequestsInFlight() == 0; }));
   EXPECT_FALSE(world().page().capabilities);
   EXPECT_TRUE(world().page().locations.empty());

@@ -80,10 +80,10 @@ TEST_F(HomeCrowdedScreensTest, TheRingKeepsItsLeastSizeAndTheCardsScroll) {
     Preferences::setStorage(nullptr);
     MyAPI::reset();
     MyAPI::accessToken = testing::accessTokenOf("customer-1");
-    const ActiveServiceList services = {testing::listedDraxoService("svc-1001", "Amsterdam, NL"),
-                                        testing::listedDraxoService("svc-1002", "Frankfurt, DE"),
-                                        testing::listedDraxoService("svc-1003", "Paris, FR"),
-                                        testing::listedDraxoService("svc-1004", "Oslo, NO")};
+    const ActiveServiceList services = {testing::listedDraxoService("1001", "Amsterdam, NL"),
+                                        testing::listedDraxoService("1002", "Frankfurt, DE"),
+                                        testing::listedDraxoService("1003", "Paris, FR"),
+                                        testing::listedDraxoService("1004", "Oslo, NO")};
     testing::HomeScreenBackend backend(screen, services, {.answerHealth = true, .suspended = pausedService()});
     screen.show(HomePage::create({}));
     screen.tester().pump();
@@ -142,7 +142,7 @@ TEST_F(HomeCrowdedScreensTest, TheUpdateCardLeavesThePausedBannersButtonsFree) {
     Preferences::setStorage(nullptr);
     MyAPI::reset();
     MyAPI::accessToken = testing::accessTokenOf("customer-1");
-    const ActiveServiceList services = {testing::listedDraxoService("svc-1001", "Amsterdam, NL")};
+    const ActiveServiceList services = {testing::listedDraxoService("1001", "Amsterdam, NL")};
     testing::HomeScreenBackend backend(screen, services, {.answerHealth = true, .suspended = twoPaused()});
     screen.show(HomePage::create({}));
     screen.tester().pump();

@@ -90,7 +90,7 @@ TEST_F(HomeSuspendedScreensTest, TheServicesSheetTakingOverPressesNothing) {
   screen_testing::AppScreen screen({"en", 1});
   MyAPI::reset();
   MyAPI::accessToken = testing::accessTokenOf("customer-1");
-  const ActiveServiceList services = {testing::listedDraxoService("svc-1001", "Amsterdam, NL")};
+  const ActiveServiceList services = {testing::listedDraxoService("1001", "Amsterdam, NL")};
   testing::HomeScreenBackend backend(screen, {}, {.answerHealth = true, .suspended = suspendedList()});
   screen.show(HomePage::create({}));
   screen.tester().pump();
@@ -125,7 +125,7 @@ TEST_F(HomeSuspendedScreensTest, NothingButItsButtonOpensTheDeleteDialog) {
     screen_testing::AppScreen screen(look);
     MyAPI::reset();
     MyAPI::accessToken = testing::accessTokenOf("customer-1");
-    const ActiveServiceList services = {testing::listedDraxoService("svc-1001", "Amsterdam, NL")};
+    const ActiveServiceList services = {testing::listedDraxoService("1001", "Amsterdam, NL")};
     testing::HomeScreenBackend backend(screen, services, {.answerHealth = true, .suspended = suspendedList()});
     screen.show(HomePage::create({}));
     screen.tester().pump();

@@ -40,7 +40,7 @@ using korvel::testing::fakes::FakeArtifactExportChannel;
 using korvel::testing::fakes::Reply;
 
 // The backend's summary service with every protocol the outside tools run.
-constexpr const char* kSummaryId = "svc-1003";
+constexpr const char* kSummaryId = "1003";
 const std::string kWireGuardFile = "protocol-file-wireguard/korvel-peer1_conf.conf";
 const std::string kVlessFile = "protocol-file-vless/korvel-client_url_txt.txt";
 const std::string kSafeOpenVpnProfile =
@@ -253,7 +253,7 @@ TEST_F(ProtocolConfigsPageTlsTest, ADownloadSavesThatFileThroughTheRunnerAndRepo
   const std::vector<json::Json> exported = events(world, "config_exported");
   ASSERT_EQ(exported.size(), std::size(cases));
   for (std::size_t i = 0; i < exported.size(); ++i) {
-    EXPECT_EQ(exported[i]["props"]["service_id"], "svc-2001");
+    EXPECT_EQ(exported[i]["props"]["service_id"], "2001");
     EXPECT_EQ(exported[i]["props"]["protocol"], "wireguard");
     EXPECT_EQ(exported[i]["props"]["kind"], "peer1_conf");
     EXPECT_EQ(exported[i]["props"]["status"], cases[i].status);

@@ -53,7 +53,7 @@ inline const std::string kUnsafeOpenVpnProfile =
 // Hysteria entry lists a kind without contents.
 inline json::Json fullService() {
   return json::Json{
-      {"id", "svc-2001"},
+      {"id", "2001"},
       {"vpn_tier", "personal"},
       {"location", "Lisbon, PT"},
       {"ipv4", "203.0.113.60"},

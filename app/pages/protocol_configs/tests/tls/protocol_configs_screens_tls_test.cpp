@@ -48,7 +48,7 @@ TEST_F(ProtocolConfigsScreensTlsTest, AFullAndASummaryServiceInEnglishAndArabic)
 
     // The summary's cards, its WireGuard files fetched by the show-files button.
     AppScreen& summary = addScreen(look, {420, 2200});
-    summary.show(ProtocolConfigsPage::create({.service = ActiveService::fromJson(backendService("svc-1003"))}));
+    summary.show(ProtocolConfigsPage::create({.service = ActiveService::fromJson(backendService("1003"))}));
     ASSERT_TRUE(settleTester(summary.tester(), [&] { return find::byKey(key("load-files-wireguard")).count() > 0; }));
     summary.tester().tap(find::byKey(key("load-files-wireguard")));
     ASSERT_TRUE(settleTester(summary.tester(), [&] {

@@ -326,8 +326,8 @@ TEST_F(RecurringPageTest, OpeningAServiceTheAccountDoesNotHaveSaysItIsUnavailabl
 
 TEST_F(RecurringPageTest, AServiceIdThatIsNoNumberGetsNoChipSoNothingActsOnAMadeUpId) {
   routes().setSubscriptions(json::Json::array(
-      {gatewaySubscription(7, "active", {{"service_ids", json::Json::array({"svc-1002", 0, "1003"})}}),
-       gatewaySubscription(8, "active", {{"service_ids", json::Json::array({"svc-1004"})}})}));
+      {gatewaySubscription(7, "active", {{"service_ids", json::Json::array({"1002", 0, "1003"})}}),
+       gatewaySubscription(8, "active", {{"service_ids", json::Json::array({"1004"})}})}));
   openLoaded();
   ASSERT_TRUE(world().shows("recurring-card-gateway-7"));
   EXPECT_TRUE(world().shows("recurring-service-1003")) << "a number in text form is a service id";

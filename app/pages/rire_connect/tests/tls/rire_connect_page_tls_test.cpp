@@ -43,11 +43,11 @@ class RireConnectPageTest : public RireConnectPageTlsTest {
 TEST_F(RireConnectPageTest, TheRequestedServicesLinkIsShownWithItsDevicesAndOffers) {
   addDevice(11, {{"device_model", "Pixel 8"}, {"device_os", "Android"}, {"os_version", "14"}});
   addDevice(12, {{"device_model", ""}, {"device_os", ""}, {"os_version", ""}, {"last_seen_at", nullptr}});
-  openLoaded({.serviceId = "svc-1002"});
+  openLoaded({.serviceId = "1002"});
   ASSERT_TRUE(world().shows("rire-hero-card"));
-  EXPECT_EQ(world().page()._selectedServiceId, std::optional<std::string>("svc-1002"));
+  EXPECT_EQ(world().page()._selectedServiceId, std::optional<std::string>("1002"));
   EXPECT_TRUE(world().shows("rire-service-selector")) << "the account has several services";
-  EXPECT_TRUE(world().shows("rire-service-pill-svc-1004"));
+  EXPECT_TRUE(world().shows("rire-service-pill-1004"));
   EXPECT_TRUE(world().shows("rire-badge-1x-active"));
   EXPECT_TRUE(world().shows("rire-single-location-card"));
   EXPECT_FALSE(world().shows("rire-routes-matrix-card"));
@@ -94,8 +94,8 @@ TEST_F(RireConnectPageTest, TheServiceShownIsTheRequestedCandidateElseTheFirstPa
 }
 
 TEST_F(RireConnectPageTest, TheSelectorStandsAboveTheSpinnerWhileTheLinkLoads) {
-  server->setFault("GET", "/services/svc-1002/sub-link", RouteFault{.delay = 1500ms, .times = 1});
-  world().open({.serviceId = "svc-1002"});
+  server->setFault("GET", "/services/1002/sub-link", RouteFault{.delay = 1500ms, .times = 1});
+  world().open({.serviceId = "1002"});
   ASSERT_TRUE(world().settle([&] { return world().shows("rire-service-selector"); }));
   EXPECT_TRUE(world().page()._loading);
   EXPECT_TRUE(world().shows("rire-loading"));
@@ -103,24 +103,24 @@ TEST_F(RireConnectPageTest, TheSelectorStandsAboveTheSpinnerWhileTheLinkLoads) {
 
   // A tap on the selected pill during the load starts it again; the older result is dropped.
   const int generation = world().page()._generation;
-  world().tap("rire-service-pill-svc-1002");
+  world().tap("rire-service-pill-1002");
   EXPECT_EQ(world().page()._generation, generation + 1);
   ASSERT_TRUE(world().settle([&] { return !world().page()._loading; }));
   EXPECT_TRUE(world().shows("rire-hero-card"));
-  world().tap("rire-service-pill-svc-1002");
+  world().tap("rire-service-pill-1002");
   EXPECT_EQ(world().page()._generation, generation + 1) << "selected and nothing loading: nothing happens";
 }
 
 TEST_F(RireConnectPageTest, APaidOnlyRefusalShowsThePaywallAndAnyOtherFailureItsMessageTwice) {
-  routes().setPaidOnly("svc-1002");
-  openLoaded({.serviceId = "svc-1002"});
+  routes().setPaidOnly("1002");
+  openLoaded({.serviceId = "1002"});
   EXPECT_TRUE(world().shows("rire-free-paywall-card"));
   EXPECT_FALSE(world().shows("rire-feedback-banner")) << "the paywall is no error";
 
-  routes().setPaidOnly("svc-1002", false);
-  server->setFault("GET", "/services/svc-1001/sub-link",
+  routes().setPaidOnly("1002", false);
+  server->setFault("GET", "/services/1001/sub-link",
                    RouteFault{.status = 409, .refusalCode = "link_locked", .refusalMessage = "The link is being rebuilt", .times = 1});
-  world().tap("rire-service-pill-svc-1001");
+  world().tap("rire-service-pill-1001");
   ASSERT_TRUE(world().settle([&] { return !world().page()._loading; }));
   EXPECT_TRUE(world().shows("rire-error-card"));
   EXPECT_EQ(world().textOf("rire-error-text"), "The link is being rebuilt");
@@ -136,7 +136,7 @@ TEST_F(RireConnectPageTest, APaidOnlyRefusalShowsThePaywallAndAnyOtherFailureIts
 TEST_F(RireConnectPageTest, UnlinkingADeviceIsKeptByTheBackendAndTheCountNeverGoesBelowZero) {
   addDevice(11);
   addDevice(12);
-  openLoaded({.serviceId = "svc-1002"});
+  openLoaded({.serviceId = "1002"});
   world().tap("rire-unlink-device-11");
   EXPECT_TRUE(world().shows("rire-removing-device-11")) << "the row's spinner while it runs";
   ASSERT_TRUE(world().settle([&] { return !world().page()._removingDeviceId; }));
@@ -150,7 +150,7 @@ TEST_F(RireConnectPageTest, UnlinkingADeviceIsKeptByTheBackendAndTheCountNeverGo
   {
     auto& state = server->serviceApi().state();
     auto lock = korvel::testing::backend::lockState(state);
-    state.module(lock, "client_link")["links"]["svc-1002"]["devices"] = json::Json::array();
+    state.module(lock, "client_link")["links"]["1002"]["devices"] = json::Json::array();
   }
   world().tap("rire-unlink-device-12");
   ASSERT_TRUE(world().settle([&] { return !world().page()._removingDeviceId; }));
@@ -159,10 +159,10 @@ TEST_F(RireConnectPageTest, UnlinkingADeviceIsKeptByTheBackendAndTheCountNeverGo
   EXPECT_TRUE(world().shows("rire-device-row-12"));
 
   // A count the backend gave as 0 stays 0.
-  routes().setLinkExtras("svc-1002", {{"hwid_used", 0}, {"devices", json::Json::array({{{"id", 5}}})}});
+  routes().setLinkExtras("1002", {{"hwid_used", 0}, {"devices", json::Json::array({{{"id", 5}}})}});
   world().page()._loadInitial();
   ASSERT_TRUE(world().settle([&] { return !world().page()._loading; }));
-  server->setRoute("DELETE", "/services/svc-1002/sub-link/devices/5", R"({"status":"success"})", 200);
+  server->setRoute("DELETE", "/services/1002/sub-link/devices/5", R"({"status":"success"})", 200);
   world().tap("rire-unlink-device-5");
   ASSERT_TRUE(world().settle([&] { return !world().page()._removingDeviceId; }));
   EXPECT_EQ(world().page()._link->hwidUsed, 0);
@@ -171,7 +171,7 @@ TEST_F(RireConnectPageTest, UnlinkingADeviceIsKeptByTheBackendAndTheCountNeverGo
 
 TEST_F(RireConnectPageTest, RotationAsksFirstAndTheNewLinkReplacesTheOld) {
   addDevice(11);
-  openLoaded({.serviceId = "svc-1002"});
+  openLoaded({.serviceId = "1002"});
   const std::string before = world().page()._link->token;
 
   world().tap("rire-rotate-link-button");
@@ -179,7 +179,7 @@ TEST_F(RireConnectPageTest, RotationAsksFirstAndTheNewLinkReplacesTheOld) {
   world().navigator().maybePop();  // dismissed: no answer
   world().advance(400ms);
   ASSERT_TRUE(world().settle([&] { return !world().shows("rire-rotate-confirm-button"); }));
-  EXPECT_EQ(server->requestCount("POST", "/services/svc-1002/sub-link/rotate"), 0u);
+  EXPECT_EQ(server->requestCount("POST", "/services/1002/sub-link/rotate"), 0u);
 
   world().tap("rire-rotate-link-button");
   ASSERT_TRUE(world().settle([&] { return world().shows("rire-rotate-confirm-button"); }));
@@ -193,18 +193,18 @@ TEST_F(RireConnectPageTest, RotationAsksFirstAndTheNewLinkReplacesTheOld) {
 }
 
 TEST_F(RireConnectPageTest, ARotationConfirmedAfterAnAccountChangeDoesNothing) {
-  openLoaded({.serviceId = "svc-1002"});
+  openLoaded({.serviceId = "1002"});
   world().tap("rire-rotate-link-button");
   ASSERT_TRUE(world().settle([&] { return world().shows("rire-rotate-confirm-button"); }));
   MyAPI::accountRevision().raise();
   world().tap("rire-rotate-confirm-button");
   ASSERT_TRUE(world().settle([&] { return !world().page()._loading; }));
-  EXPECT_EQ(server->requestCount("POST", "/services/svc-1002/sub-link/rotate"), 0u);
+  EXPECT_EQ(server->requestCount("POST", "/services/1002/sub-link/rotate"), 0u);
   EXPECT_FALSE(world().page()._rotating);
 }
 
 TEST_F(RireConnectPageTest, CopyPutsTheAddressOnTheClipboardAndAnImportRireCannotTakeFallsBackToIt) {
-  openLoaded({.serviceId = "svc-1002"});
+  openLoaded({.serviceId = "1002"});
   world().tap("rire-copy-link-button");
   EXPECT_EQ(clipboard(), rireUrl());
   EXPECT_TRUE(bannerSays(world().tr("rire_link_copied")));
@@ -223,18 +223,18 @@ TEST_F(RireConnectPageTest, CopyPutsTheAddressOnTheClipboardAndAnImportRireCanno
 }
 
 TEST_F(RireConnectPageTest, TheUpgradeOpensTheCheckoutWithTheMultiRouteKeysAndThePolicyHidesIt) {
-  openLoaded({.serviceId = "svc-1002"});
+  openLoaded({.serviceId = "1002"});
   world().tap("rire-upgrade-x2-button");
   ASSERT_TRUE(world().settle([&] { return !browser.opened.empty(); }));
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"vpn_tier", "personal"}, {"service_id", "svc-1002"}, {"multi_route", "x2"}, {"multi_route_x2", "1"}};
+      {"vpn_tier", "personal"}, {"service_id", "1002"}, {"multi_route", "x2"}, {"multi_route_x2", "1"}};
   EXPECT_EQ(lastOpenedQuery(), expected) << browser.opened.back();
 
   RireConnectPolicy::instance().applyServerPolicy(true, true, false, MyAPI::accountRevision().value());
   world().tester().pump();
   EXPECT_FALSE(world().shows("rire-upgrade-x2-card")) << "the switch went off while the page was open";
 
-  routes().setLinkExtras("svc-1002", {{"upgrade_checkout_url", "https://pay.korvel.test/x2?multi_route=x3"}});
+  routes().setLinkExtras("1002", {{"upgrade_checkout_url", "https://pay.korvel.test/x2?multi_route=x3"}});
   RireConnectPolicy::instance().applyServerPolicy(true, true, true, MyAPI::accountRevision().value());
   world().page()._loadInitial();
   ASSERT_TRUE(world().settle([&] { return !world().page()._loading; }));
@@ -244,8 +244,8 @@ TEST_F(RireConnectPageTest, TheUpgradeOpensTheCheckoutWithTheMultiRouteKeysAndTh
 }
 
 TEST_F(RireConnectPageTest, AnX2LinkWithoutASummaryShowsTheFixedRoutesAndNoUpgrade) {
-  routes().setLinkExtras("svc-1002", {{"multi_route_x2", true}});
-  openLoaded({.serviceId = "svc-1002"});
+  routes().setLinkExtras("1002", {{"multi_route_x2", true}});
+  openLoaded({.serviceId = "1002"});
   EXPECT_TRUE(world().shows("rire-badge-x2-active"));
   EXPECT_TRUE(world().shows("rire-routes-matrix-card"));
   EXPECT_FALSE(world().shows("rire-upgrade-x2-card"));
@@ -254,7 +254,7 @@ TEST_F(RireConnectPageTest, AnX2LinkWithoutASummaryShowsTheFixedRoutesAndNoUpgra
     EXPECT_TRUE(world().shows(code)) << code;
   }
 
-  routes().setLinkExtras("svc-1002", {{"multi_route_x2", true}, {"routes_summary", {{"entry_cities", json::Json::array()}, {"exit_countries", {"de"}}}}});
+  routes().setLinkExtras("1002", {{"multi_route_x2", true}, {"routes_summary", {{"entry_cities", json::Json::array()}, {"exit_countries", {"de"}}}}});
   world().page()._loadInitial();
   ASSERT_TRUE(world().settle([&] { return !world().page()._loading; }));
   EXPECT_TRUE(world().shows("rire-entry-chip-mow")) << "an empty entry list: the fixed cities";
@@ -270,7 +270,7 @@ TEST_F(RireConnectPageTest, TheWidthPicksTheLayout) {
   };
   for (const Case& c : std::vector<Case>{{860, true, true}, {859, false, true}, {385, false, true}, {384, false, false}}) {
     useWorld({"en", 1}, ui::Size{c.width, 900});
-    openLoaded({.serviceId = "svc-1002"});
+    openLoaded({.serviceId = "1002"});
     const ui::Rect hero = world().tester().getRect(find::byKey(key("rire-hero-card")));
     const ui::Rect devices = world().tester().getRect(find::byKey(key("rire-devices-card")));
     EXPECT_EQ(devices.left > hero.right, c.twoColumns) << c.width;
@@ -280,13 +280,13 @@ TEST_F(RireConnectPageTest, TheWidthPicksTheLayout) {
 }
 
 TEST_F(RireConnectPageTest, AnAccountChangeWhileOpenLoadsAgainForTheNewAccount) {
-  openLoaded({.serviceId = "svc-1002"});
-  const std::size_t reads = server->requestCount("GET", "/services/svc-1002/sub-link");
+  openLoaded({.serviceId = "1002"});
+  const std::size_t reads = server->requestCount("GET", "/services/1002/sub-link");
   MyAPI::accountRevision().raise();
   EXPECT_TRUE(world().page()._loading);
   EXPECT_FALSE(world().page()._link.has_value());
   ASSERT_TRUE(world().settle([&] { return !world().page()._loading; }));
-  EXPECT_EQ(server->requestCount("GET", "/services/svc-1002/sub-link"), reads + 1);
+  EXPECT_EQ(server->requestCount("GET", "/services/1002/sub-link"), reads + 1);
   EXPECT_TRUE(world().shows("rire-hero-card"));
 }
 
@@ -296,8 +296,8 @@ TEST_F(RireConnectPageTest, Screens) {
   KORVEL_REQUIRE_PROGRAM_FONTS();
   addDevice(11, {{"device_model", "Pixel 8"}});
   addDevice(12, {{"device_model", "ThinkPad"}, {"device_os", "Windows"}, {"os_version", "11"}});
-  routes().setLinkExtras("svc-1003", {{"multi_route_x2", true}});
-  routes().setPaidOnly("svc-1001");
+  routes().setLinkExtras("1003", {{"multi_route_x2", true}});
+  routes().setPaidOnly("1001");
   const char* copyTo = "/tmp/png-60";
   std::error_code ec;
   std::filesystem::create_directories(copyTo, ec);
@@ -308,15 +308,15 @@ TEST_F(RireConnectPageTest, Screens) {
   for (const char* language : {"en", "ar"}) {
     for (ui::Size size : {kNarrow, kWide}) {
       useWorld({language, 1}, size);
-      openLoaded({.serviceId = "svc-1002"});
+      openLoaded({.serviceId = "1002"});
       world().tap("rire-qr-toggle-button");
       keep(world().screenshot("rire_connect_1x"));
       world().ensureVisible("rire-security-card");
       keep(world().screenshot("rire_connect_1x_lower"));
-      world().page()._selectService("svc-1003");
+      world().page()._selectService("1003");
       ASSERT_TRUE(world().settle([&] { return !world().page()._loading; }));
       keep(world().screenshot("rire_connect_x2"));
-      world().page()._selectService("svc-1001");
+      world().page()._selectService("1001");
       ASSERT_TRUE(world().settle([&] { return !world().page()._loading; }));
       keep(world().screenshot("rire_connect_paywall"));
     }

@@ -9,7 +9,7 @@
 //   class MyTest : public rire_testing::RireConnectPageTlsTest {};
 //   TEST_F(MyTest, ...) {
 //     addDevice(11, {{"device_os", "iOS"}});
-//     openLinked({.serviceId = "svc-1002"});
+//     openLinked({.serviceId = "1002"});
 //     world().tap("rire-unlink-device-11");
 //   }
 
@@ -63,11 +63,11 @@ class RireConnectPageTlsTest : public app::testing::SignedInTlsTest,
   korvel::testing::backend::ClientLinkRoutes& routes() {
     return server->serviceApi().module<korvel::testing::backend::ClientLinkRoutes>();
   }
-  void addDevice(long long id, json::Json device = json::Json::object(), const std::string& service = "svc-1002") {
+  void addDevice(long long id, json::Json device = json::Json::object(), const std::string& service = "1002") {
     routes().addDevice(server->serviceApi().state(), service, id, std::move(device));
   }
   // The link of `service` as the backend keeps it.
-  json::Json backendLink(const std::string& service = "svc-1002") {
+  json::Json backendLink(const std::string& service = "1002") {
     auto& state = server->serviceApi().state();
     auto lock = korvel::testing::backend::lockState(state);
     const json::Json& mine = state.module(lock, korvel::testing::backend::ClientLinkRoutes::kModule);

@@ -85,9 +85,9 @@ TEST_F(ServiceHistoryPageTlsTest, GroupsInTheirOrderWithEachCardsControls) {
                                find::text(world().tr("service_status_canceled")))
                   .exists());
   EXPECT_TRUE(world().shows("service-history-ip-9032"));
-  world().ensureVisible("service-history-svc-0901");
-  EXPECT_FALSE(world().shows("service-history-restore-svc-0901"));
-  EXPECT_FALSE(world().shows("service-history-reason-svc-0901")) << "\"expired\" is no known end reason";
+  world().ensureVisible("service-history-901");
+  EXPECT_FALSE(world().shows("service-history-restore-901"));
+  EXPECT_FALSE(world().shows("service-history-reason-901")) << "\"expired\" is no known end reason";
 }
 
 TEST_F(ServiceHistoryPageTlsTest, TheCachedListShowsAtOnceAndStaysWhenTheReloadFails) {

@@ -4,7 +4,7 @@
 // navigator in the program's look (fonts, theme, shipped texts) as its openers push it, and a
 // loop that runs the page's frames and the network together. The backend's history holds the
 // account's present services (active) and its past ones: its suspended services (1101 the
-// first), svc-0901 cancelled long ago, 9031 pending with an unpaid order of its own, 9032
+// first), 901 cancelled long ago, 9031 pending with an unpaid order of its own, 9032
 // cancelled and restorable, with events.
 //
 //   class MyTest : public history_testing::ServiceHistoryTlsTest {};

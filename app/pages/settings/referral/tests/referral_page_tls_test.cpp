@@ -363,10 +363,10 @@ TEST_F(ReferralPageTlsTest, SpendingOffersTheOwnServicesAndBuyingReloadsAfterThe
   ASSERT_TRUE(settle([&] { return loaded(); }));
   tap(ReferralPage::kSpendKey);
   ASSERT_TRUE(settle([&] { return shows(ReferralPage::spendChoiceKey("1101")) && shows(ReferralPage::kSpendBuyKey); }));
-  for (const char* own : {"svc-1001", "svc-1002", "svc-1003"})
+  for (const char* own : {"1001", "1002", "1003"})
     EXPECT_TRUE(shows(ReferralPage::spendChoiceKey(own))) << own;
-  EXPECT_FALSE(shows(ReferralPage::spendChoiceKey("svc-1004"))) << "a company service is not the user's to renew";
-  EXPECT_TRUE(showsText("VPN #svc-1001"));
+  EXPECT_FALSE(shows(ReferralPage::spendChoiceKey("1004"))) << "a company service is not the user's to renew";
+  EXPECT_TRUE(showsText("VPN #1001"));
   EXPECT_TRUE(screen->logs().containsFragment("referral_spend_click balance_usd=25"));
 
   const std::size_t loads = server->requestCount("GET", "/referral");

@@ -18,7 +18,7 @@ using namespace split_tunneling_testing;
 using SplitTunnelingOpenersTest = SplitTunnelingPageTest;
 
 TEST_F(SplitTunnelingOpenersTest, TheAssistantOpensThePageByItsScreenName) {
-  giveRules(json::Json::array({storedRule("r-1", "svc-1001", "shop.example", "direct")}));
+  giveRules(json::Json::array({storedRule("r-1", "1001", "shop.example", "direct")}));
   world = std::make_unique<SplitTunnelingPageWorld>(zelNavigatorKey());
   // The assistant opens its screens through the app's destinations, as the app fills them.
   defineAppRoutes();

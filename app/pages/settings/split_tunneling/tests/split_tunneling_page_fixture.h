@@ -26,8 +26,8 @@ using korvel::testing::backend::RelayRuleRoutes;
 using P = SplitTunnelingPage;
 
 // The fixture account's owner key (the access token's "client_id").
-inline constexpr const char* kOwner = "c-1001";
-inline constexpr const char* kAddRoute = "/services/svc-1001/relay-addon/routing-rules";
+inline constexpr const char* kOwner = "1001";
+inline constexpr const char* kAddRoute = "/services/1001/relay-addon/routing-rules";
 
 inline std::string rowKey(const std::string& id) { return std::string(P::kRulePrefix) + id; }
 inline std::string destinationKey(const std::string& id) { return std::string(RuleFormDialog::kDestinationPrefix) + id; }

@@ -34,10 +34,10 @@ namespace {
 using namespace split_tunneling_testing;
 
 TEST_F(SplitTunnelingPageTest, TheBackendsRulesAreListedAddedEditedAndDeleted) {
-  giveRules(json::Json::array({storedRule("r-1", "svc-1001", "shop.example", "direct"),
-                               storedRule("r-2", "svc-1001", "hidden.example", "relay"),
-                               storedRule("r-3", "svc-1001", "video.example", "service", "svc-1002"),
-                               storedRule("r-4", "svc-1001", "gone.example", "service", "svc-9999")}));
+  giveRules(json::Json::array({storedRule("r-1", "1001", "shop.example", "direct"),
+                               storedRule("r-2", "1001", "hidden.example", "relay"),
+                               storedRule("r-3", "1001", "video.example", "service", "1002"),
+                               storedRule("r-4", "1001", "gone.example", "service", "svc-9999")}));
   openPage();
   SplitTunnelingPageState& page = world->page();
   ASSERT_EQ(page.ownedServices().size(), 3u);
@@ -52,19 +52,19 @@ TEST_F(SplitTunnelingPageTest, TheBackendsRulesAreListedAddedEditedAndDeleted) {
   EXPECT_TRUE(directIn("r-4")) << "an exit that is not loaded reads as direct";
 
   // Add: the first owned service owns it; the typed text is stored in its canonical form.
-  fillForm(P::kAddRuleKey, "https://News.Example.org/", "svc-1003");
+  fillForm(P::kAddRuleKey, "https://News.Example.org/", "1003");
   ASSERT_TRUE(world->settleLoaded([&] { return backendRules().size() == 5; }));
   ASSERT_TRUE(world->settleLoaded([&] { return world->page().rules.size() == 5 && world->showsText("Rule saved"); }));
   const json::Json added = backendRules().back();
-  EXPECT_EQ(added["service_id"], "svc-1001");
+  EXPECT_EQ(added["service_id"], "1001");
   EXPECT_EQ(added["target"], "news.example.org");
   EXPECT_EQ(added["target_type"], "domain");
   EXPECT_EQ(added["action"], "direct");
   EXPECT_EQ(added["destination_type"], "service");
-  EXPECT_EQ(added["destination_service_id"], "svc-1003");
+  EXPECT_EQ(added["destination_service_id"], "1003");
   EXPECT_TRUE(world->shows(rowKey(added["id"].get<std::string>())));
   EXPECT_TRUE(logs.containsFragment(
-      "split_rule_changed action=added editor=split service_id=svc-1001 target_type=domain destination=service"));
+      "split_rule_changed action=added editor=split service_id=1001 target_type=domain destination=service"));
 
   // Edit: the rule goes direct and carries no exit any more.
   world->tap(rowKey("r-3"));
@@ -83,7 +83,7 @@ TEST_F(SplitTunnelingPageTest, TheBackendsRulesAreListedAddedEditedAndDeleted) {
   world->tap(kRelayRuleDeleteConfirmKey);
   ASSERT_TRUE(world->settleLoaded([&] { return backendRule("r-1").is_null() && !world->shows(rowKey("r-1")); }));
   EXPECT_TRUE(logs.containsFragment(
-      "split_rule_changed action=deleted editor=split service_id=svc-1001 target_type=domain destination=direct"));
+      "split_rule_changed action=deleted editor=split service_id=1001 target_type=domain destination=direct"));
   EXPECT_FALSE(backendRule("r-2").is_null());
 }
 
@@ -99,8 +99,8 @@ TEST_F(SplitTunnelingPageTest, ARefusedAddShowsTheBackendsMessageAndChangesNothi
 }
 
 TEST_F(SplitTunnelingPageTest, PerDeviceOnlyKeepsTheRulesInThisDevicesPreferences) {
-  giveRules(json::Json::array({storedRule("r-1", "svc-1001", "shop.example", "direct"),
-                               storedRule("r-2", "svc-1001", "hidden.example", "relay")}));
+  giveRules(json::Json::array({storedRule("r-1", "1001", "shop.example", "direct"),
+                               storedRule("r-2", "1001", "hidden.example", "relay")}));
   openPage();
 
   // Switching on copies what is on screen, relay rules included, each with its service.
@@ -111,19 +111,19 @@ TEST_F(SplitTunnelingPageTest, PerDeviceOnlyKeepsTheRulesInThisDevicesPreference
   ASSERT_TRUE(local);
   ASSERT_EQ(local->size(), 2u);
   EXPECT_EQ((*local)[1]["target"], "hidden.example");
-  EXPECT_EQ((*local)[1]["service_id"], "svc-1001");
+  EXPECT_EQ((*local)[1]["service_id"], "1001");
   EXPECT_EQ((*local)[1]["destination_type"], "relay");
 
   // Adding and editing change the local copy only.
   const std::size_t postsBefore = server->requestCount("POST", kAddRoute);
-  fillForm(P::kAddRuleKey, "10.1.2.3/24", "svc-1002");
+  fillForm(P::kAddRuleKey, "10.1.2.3/24", "1002");
   ASSERT_TRUE(world->settleLoaded([&] { return world->page().rules.size() == 3; }));
   const RelayRoutingRule added = world->page().rules.back();
   EXPECT_EQ(added.id.rfind("local_", 0), 0u) << added.id;
-  EXPECT_EQ(added.serviceId, "svc-1001");
+  EXPECT_EQ(added.serviceId, "1001");
   EXPECT_EQ(added.target, "10.1.2.0/24");
   EXPECT_EQ(added.targetType, RelayRuleTargetType::ip);
-  EXPECT_EQ(added.destinationServiceId, "svc-1002");
+  EXPECT_EQ(added.destinationServiceId, "1002");
   EXPECT_EQ(server->requestCount("POST", kAddRoute), postsBefore);
   EXPECT_EQ(backendRules().size(), 2u);
 
@@ -132,7 +132,7 @@ TEST_F(SplitTunnelingPageTest, PerDeviceOnlyKeepsTheRulesInThisDevicesPreference
   world->tap(RuleFormDialog::kSaveKey);
   ASSERT_TRUE(world->settleLoaded([&] { return world->page().rules.back().destinationType == RelayRuleDestinationType::direct; }));
   EXPECT_EQ(world->page().rules.back().id, added.id);
-  EXPECT_EQ(world->page().rules.back().serviceId, "svc-1001");
+  EXPECT_EQ(world->page().rules.back().serviceId, "1001");
   EXPECT_FALSE(world->page().rules.back().destinationServiceId);
   local = localCopy();
   ASSERT_TRUE(local);
@@ -153,7 +153,7 @@ TEST_F(SplitTunnelingPageTest, PerDeviceOnlyKeepsTheRulesInThisDevicesPreference
 }
 
 TEST_F(SplitTunnelingPageTest, InPerDeviceOnlyModeALocalCopyReplacesTheBackendsRulesOnlyWhenItReads) {
-  giveRules(json::Json::array({storedRule("r-1", "svc-1001", "shop.example", "direct")}));
+  giveRules(json::Json::array({storedRule("r-1", "1001", "shop.example", "direct")}));
   struct Case {
     const char* name;
     const char* stored;
@@ -163,7 +163,7 @@ TEST_F(SplitTunnelingPageTest, InPerDeviceOnlyModeALocalCopyReplacesTheBackendsR
       {"an empty list shows no rules", "[]", 0},
       {"a text that is no list shows the backend's", "{\"id\":\"x\"}", 1},
       {"a malformed text shows the backend's", "[{", 1},
-      {"elements that are no objects are skipped", R"([7,{"id":"l-1","service_id":"svc-1001","target":"a.example","target_type":"domain","action":"direct","destination_type":"direct"}])", 1},
+      {"elements that are no objects are skipped", R"([7,{"id":"l-1","service_id":"1001","target":"a.example","target_type":"domain","action":"direct","destination_type":"direct"}])", 1},
   };
   const std::shared_ptr<Preferences> stored = prefs();
   world = std::make_unique<SplitTunnelingPageWorld>();
@@ -181,7 +181,7 @@ TEST_F(SplitTunnelingPageTest, InPerDeviceOnlyModeALocalCopyReplacesTheBackendsR
 TEST_F(SplitTunnelingPageTest, PullingTheBodyDownReloadsTheRules) {
   openPage();
   EXPECT_TRUE(world->page().rules.empty());
-  giveRules(json::Json::array({storedRule("r-1", "svc-1001", "shop.example", "direct")}));
+  giveRules(json::Json::array({storedRule("r-1", "1001", "shop.example", "direct")}));
   const std::size_t listed = server->requestCount("GET", "/routing-rules");
   // A short pull is a scroll, not a reload.
   world->tester.drag(ui::find::byKey(key("split-tunnel-body")), {0, 30});
@@ -193,7 +193,7 @@ TEST_F(SplitTunnelingPageTest, PullingTheBodyDownReloadsTheRules) {
 }
 
 TEST_F(SplitTunnelingPageTest, WithoutTheServicesTheErrorShowsAndTheRuleActionsAreInert) {
-  giveRules(json::Json::array({storedRule("r-1", "svc-1001", "shop.example", "direct")}));
+  giveRules(json::Json::array({storedRule("r-1", "1001", "shop.example", "direct")}));
   server->setFault("GET", "/services/active", {.status = 503});
   openPage();
   EXPECT_TRUE(world->page().servicesFailed);
@@ -229,8 +229,8 @@ TEST_F(SplitTunnelingPageTest, AccountsOfSharedServicesOnlySeeTheSharedNotice) {
 }
 
 TEST_F(SplitTunnelingPageTest, TheSplitConnectAsksForTheSwitchAndHandsTheProxyDocumentToTheRunner) {
-  giveRules(json::Json::array({storedRule("r-1", "svc-1001", "video.example", "service", "svc-1002"),
-                               storedRule("r-2", "svc-1001", "bank.example", "direct")}));
+  giveRules(json::Json::array({storedRule("r-1", "1001", "video.example", "service", "1002"),
+                               storedRule("r-2", "1001", "bank.example", "direct")}));
   openPage();
   world->tap(P::kConnectKey);
   ASSERT_TRUE(world->shows(SplitTunnelProtocolSwitchDialog::kDialogKey)) << "Draxo is selected: the split switches";
@@ -253,7 +253,7 @@ TEST_F(SplitTunnelingPageTest, TheSplitConnectAsksForTheSwitchAndHandsTheProxyDo
 
 TEST_F(SplitTunnelingPageTest, ASplitWithoutAnExitThatCarriesItStartsNothing) {
   // No rule names an exit: the first service is the exit, and it offers no proxy kind.
-  giveRules(json::Json::array({storedRule("r-1", "svc-1001", "bank.example", "direct")}));
+  giveRules(json::Json::array({storedRule("r-1", "1001", "bank.example", "direct")}));
   openPage();
   world->tap(P::kConnectKey);
   ASSERT_TRUE(world->settleLoaded([&] { return world->page().connectMessage.has_value(); }));
@@ -271,7 +271,7 @@ TEST_F(SplitTunnelingPageTest, WithNoRulesAtAllTheConnectButtonDoesNothingButHid
   ASSERT_TRUE(world->close());
 
   // Only a hidden relay rule: the list is empty, yet the connect plans the split.
-  giveRules(json::Json::array({storedRule("r-1", "svc-1001", "hidden.example", "relay")}));
+  giveRules(json::Json::array({storedRule("r-1", "1001", "hidden.example", "relay")}));
   ASSERT_TRUE(world->open());
   EXPECT_TRUE(world->showsText("No rules"));
   world->tap(P::kConnectKey);
@@ -281,10 +281,10 @@ TEST_F(SplitTunnelingPageTest, WithNoRulesAtAllTheConnectButtonDoesNothingButHid
 
 TEST_F(SplitTunnelingPageTest, AsPeopleSeeIt) {
   KORVEL_REQUIRE_PROGRAM_FONTS();
-  giveRules(json::Json::array({storedRule("r-1", "svc-1001", "sberbank.ru", "direct"),
-                               storedRule("r-2", "svc-1001", "video.example.com", "service", "svc-1002"),
-                               storedRule("r-3", "svc-1001", "10.20.0.0/16", "service", "svc-1003", "ip"),
-                               storedRule("r-4", "svc-1001", "hidden.example", "relay")}));
+  giveRules(json::Json::array({storedRule("r-1", "1001", "sberbank.ru", "direct"),
+                               storedRule("r-2", "1001", "video.example.com", "service", "1002"),
+                               storedRule("r-3", "1001", "10.20.0.0/16", "service", "1003", "ip"),
+                               storedRule("r-4", "1001", "hidden.example", "relay")}));
   for (const screen_testing::ScreenLook& look : screen_testing::screenLooks()) {
     SCOPED_TRACE(look.name());
     screen_testing::AppScreen screen(look, {400, 1500});

@@ -18,7 +18,7 @@ namespace {
 using namespace split_tunneling_testing;
 
 const std::string kLanChip = std::string(P::kRecommendedChipPrefix) + "lan_corporate_direct";
-constexpr const char* kUpdateRoutePrefix = "/services/svc-1001/relay-addon/routing-rules/";
+constexpr const char* kUpdateRoutePrefix = "/services/1001/relay-addon/routing-rules/";
 
 class SplitTunnelingPresetsTest : public SplitTunnelingPageTest {
  protected:
@@ -38,9 +38,9 @@ class SplitTunnelingPresetsTest : public SplitTunnelingPageTest {
 };
 
 TEST_F(SplitTunnelingPresetsTest, OnTheBackendAPresetAddsNoDuplicateAndAsksBeforeItOverwritesARelayRule) {
-  giveRules(json::Json::array({storedRule("r-1", "svc-1001", "10.1.2.3/8", "direct"),
-                               storedRule("r-2", "svc-1001", "192.168.0.0/16", "relay"),
-                               storedRule("r-3", "svc-1001", "CORP.internal", "relay")}));
+  giveRules(json::Json::array({storedRule("r-1", "1001", "10.1.2.3/8", "direct"),
+                               storedRule("r-2", "1001", "192.168.0.0/16", "relay"),
+                               storedRule("r-3", "1001", "CORP.internal", "relay")}));
   openPage();
 
   // The network written with host bits is the preset's 10.0.0.0/8 already; the relay rule of
@@ -56,7 +56,7 @@ TEST_F(SplitTunnelingPresetsTest, OnTheBackendAPresetAddsNoDuplicateAndAsksBefor
   EXPECT_EQ(storedWithTarget("CORP.internal"), 1u);
   EXPECT_EQ(backendRule("r-2")["destination_type"], "relay");
   EXPECT_TRUE(logs.containsFragment(
-      "split_rule_changed action=preset_applied editor=split service_id=svc-1001 destination=direct "
+      "split_rule_changed action=preset_applied editor=split service_id=1001 destination=direct "
       "preset_id=lan_corporate_direct count=3"));
 
   // Again, letting it overwrite: the relay rule goes direct.
@@ -81,12 +81,12 @@ TEST_F(SplitTunnelingPresetsTest, ThePresetDialogsChoiceGoesThroughTheChosenExit
   openPage();
   world->tap(P::kApplyPresetKey);
   world->tap(std::string(PresetDialog::kPresetPrefix) + "social_media");
-  world->tap(std::string(PresetDialog::kDestinationPrefix) + "svc-1002");
+  world->tap(std::string(PresetDialog::kDestinationPrefix) + "1002");
   world->tap(PresetDialog::kApplyKey);
   ASSERT_TRUE(world->settleLoaded([&] { return backendRules().size() == 5 && world->page().rules.size() == 5; }));
   for (const json::Json& rule : backendRules()) {
     EXPECT_EQ(rule["destination_type"], "service") << rule.dump();
-    EXPECT_EQ(rule["destination_service_id"], "svc-1002") << rule.dump();
+    EXPECT_EQ(rule["destination_service_id"], "1002") << rule.dump();
   }
   // The same preset without a destination makes the same rules direct, without an exit.
   world->tap(P::kApplyPresetKey);
@@ -102,12 +102,12 @@ TEST_F(SplitTunnelingPresetsTest, ThePresetDialogsChoiceGoesThroughTheChosenExit
 
 TEST_F(SplitTunnelingPresetsTest, TheViaVpnChipSendsItsTargetsThroughAForeignExit) {
   openPage();
-  EXPECT_EQ(presetChipDestination(world->page(), "blocked_media_ai_vpn"), "svc-1002");
-  EXPECT_EQ(presetChipDestination(world->page(), "youtube"), "svc-1002");
+  EXPECT_EQ(presetChipDestination(world->page(), "blocked_media_ai_vpn"), "1002");
+  EXPECT_EQ(presetChipDestination(world->page(), "youtube"), "1002");
   EXPECT_EQ(presetChipDestination(world->page(), "ozon"), std::nullopt);
   world->tap(std::string(P::kQuickChipPrefix) + "youtube");
   ASSERT_TRUE(world->settleLoaded([&] { return !backendRules().empty() && world->showsText("Preset applied"); }));
-  for (const json::Json& rule : backendRules()) EXPECT_EQ(rule["destination_service_id"], "svc-1002") << rule.dump();
+  for (const json::Json& rule : backendRules()) EXPECT_EQ(rule["destination_service_id"], "1002") << rule.dump();
 }
 
 TEST_F(SplitTunnelingPresetsTest, TheAndroidAutoChipAddsOneDirectAppRuleOnce) {
@@ -118,7 +118,7 @@ TEST_F(SplitTunnelingPresetsTest, TheAndroidAutoChipAddsOneDirectAppRuleOnce) {
   EXPECT_EQ(rule["target"], kRelayAndroidAutoPackage);
   EXPECT_EQ(rule["target_type"], "app");
   EXPECT_EQ(rule["destination_type"], "direct");
-  EXPECT_EQ(rule["service_id"], "svc-1001");
+  EXPECT_EQ(rule["service_id"], "1001");
   // An app rule is listed but cannot be edited.
   const std::string row = rowKey(rule["id"].get<std::string>());
   ASSERT_TRUE(world->shows(row));
@@ -134,7 +134,7 @@ TEST_F(SplitTunnelingPresetsTest, TheAndroidAutoChipAddsOneDirectAppRuleOnce) {
 }
 
 TEST_F(SplitTunnelingPresetsTest, InPerDeviceOnlyModePresetsAndTheDomesticCardChangeTheLocalCopy) {
-  giveRules(json::Json::array({storedRule("r-1", "svc-1001", "10.1.2.3/8", "direct")}));
+  giveRules(json::Json::array({storedRule("r-1", "1001", "10.1.2.3/8", "direct")}));
   openPage();
   world->tap(P::kPerDeviceToggleKey);
   ASSERT_TRUE(world->settleLoaded([&] { return world->page().perDeviceOnly; }));
@@ -146,7 +146,7 @@ TEST_F(SplitTunnelingPresetsTest, InPerDeviceOnlyModePresetsAndTheDomesticCardCh
   const long long first = std::stoll(rules[1].id.substr(6));
   for (std::size_t i = 1; i < rules.size(); ++i) {
     EXPECT_EQ(rules[i].id, "local_" + std::to_string(first + static_cast<long long>(i) - 1));
-    EXPECT_EQ(rules[i].serviceId, "svc-1001");
+    EXPECT_EQ(rules[i].serviceId, "1001");
   }
   EXPECT_EQ(server->requestCount("POST", kAddRoute), 0u);
   EXPECT_EQ(localCopy()->size(), 5u);

@@ -131,7 +131,7 @@ TEST_F(ActiveServicesTlsTest, SignedOutTheListIsTheDevicesOwnAndStaysCurrentUnti
   server->setFault("GET", kRoute, RouteFault{.delay = std::chrono::milliseconds(200)});
   toolkit::async::Future<DataOrFailure<ActiveServiceList>> pending = getActiveServices().future();
   ASSERT_TRUE(pumpUntil([&] { return server->requestCount("GET", kRoute) == 2; }));
-  MyAPI::_adoptTokens(testing::accessTokenOf("c-1001", std::chrono::hours(1)), std::string("rt-2"));
+  MyAPI::_adoptTokens(testing::accessTokenOf("1001", std::chrono::hours(1)), std::string("rt-2"));
   ASSERT_TRUE(pump(pending));
   EXPECT_EQ(pending.value().code(), std::optional<std::string>(kServicesAuth)) << "a sign-in supersedes it";
 }
@@ -140,7 +140,7 @@ TEST_F(ActiveServicesTlsTest, TheConfigurationShowsTheServiceWhereItIsNow) {
   {
     auto& state = server->serviceApi().state();
     auto lock = lockState(state);
-    json::Json* service = state.service(lock, "svc-1001");
+    json::Json* service = state.service(lock, "1001");
     ASSERT_NE(service, nullptr);
     (*service)["location"] = "Oslo, NO";
     (*service)["configuration_version"] = "v-moved";
@@ -149,7 +149,7 @@ TEST_F(ActiveServicesTlsTest, TheConfigurationShowsTheServiceWhereItIsNow) {
   ASSERT_TRUE(list.isSuccess()) << list.message().value_or("");
   ActiveServicePtr summary;
   for (const ActiveServicePtr& s : *list.data()) {
-    if (s->id() == "svc-1001") summary = s;
+    if (s->id() == "1001") summary = s;
   }
   ASSERT_NE(summary, nullptr);
   EXPECT_EQ(summary->locationLabel(), "Oslo, NO");
@@ -158,7 +158,7 @@ TEST_F(ActiveServicesTlsTest, TheConfigurationShowsTheServiceWhereItIsNow) {
   ASSERT_TRUE(full.isSuccess()) << full.message().value_or("");
   EXPECT_EQ((*full.data())->locationLabel(), "Oslo, NO");
   EXPECT_EQ((*full.data())->configurationVersion(), std::optional<std::string>("v-moved"));
-  EXPECT_EQ(lastRequest("/services/svc-1001/configuration").queryValue("protocol"), protocol);
+  EXPECT_EQ(lastRequest("/services/1001/configuration").queryValue("protocol"), protocol);
 }
 
 TEST_F(ActiveServicesTlsTest, AConfigurationOfAnIdThatMayNotStandInAPathIsNeverRequested) {

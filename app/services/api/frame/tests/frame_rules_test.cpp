@@ -23,7 +23,7 @@ TEST(IdPathSegmentTest, OnlyIdsThatStayOneSegmentGoIntoAPath) {
   };
   const std::vector<Case> cases = {
       {"42", "42", "42"},
-      {"svc-1001", "svc-1001", "svc-1001"},
+      {"1001", "1001", "1001"},
       {"free:saved", "free:saved", "free%3Asaved"},
       {"", std::nullopt, std::nullopt},
       {"..", std::nullopt, std::nullopt},

@@ -39,7 +39,7 @@ class AccountSessionsTlsTest : public backend::RealTlsTest {
     TokenRefresh::install();
     MyAPI::hooks().session = &store;
     // The fixture's own pair: the refresh hands out a token of the same owner.
-    MyAPI::_adoptTokens("h.eyJjbGllbnRfaWQiOiJjLTEwMDEifQ.s", std::string("rt-fixture-0001"));
+    MyAPI::_adoptTokens("h.eyJjbGllbnRfaWQiOiIxMDAxIn0.s", std::string("rt-fixture-0001"));
     storage->seed("access_token", *MyAPI::accessToken);
     storage->seed("refresh_token", "rt-fixture-0001");
     active = true;

@@ -25,7 +25,7 @@ namespace korvel::app::testing {
 class RefreshingTlsTest : public SignedInTlsTest {
  protected:
   // The owner claim of the backend's refreshed token.
-  static inline const std::string kRefreshOwner = "c-1001";
+  static inline const std::string kRefreshOwner = "1001";
 
   void SetUp() override {
     SignedInTlsTest::SetUp();

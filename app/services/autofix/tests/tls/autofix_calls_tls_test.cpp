@@ -25,7 +25,7 @@ using korvel::testing::backend::AutofixRoutes;
 using korvel::testing::backend::AutofixScript;
 using korvel::testing::backend::RouteFault;
 
-constexpr const char* kService = "svc-1002";
+constexpr const char* kService = "1002";
 const std::string kStartRoute = std::string("/services/") + kService + "/autofix";
 
 class AutofixCallsTlsTest : public testing::RefreshingTlsTest {
@@ -171,8 +171,8 @@ TEST_F(AutofixCallsTlsTest, A401IsRefreshedOnceAndRepeatedOnce) {
   EXPECT_EQ(server->requestCount("POST", kStartRoute), 2u);
 
   server->clearRequests();
-  server->setFault("POST", "/services/svc-1003/autofix", RouteFault{.status = 401});
-  DataOrFailure<AutofixStarted> refused = wait(startAutofix({.serviceId = "svc-1003", .accountScope = scope()}));
+  server->setFault("POST", "/services/1003/autofix", RouteFault{.status = 401});
+  DataOrFailure<AutofixStarted> refused = wait(startAutofix({.serviceId = "1003", .accountScope = scope()}));
   server->clearFaults();
   EXPECT_FALSE(refused.isSuccess());
   EXPECT_EQ(server->requestCount("POST", "/refresh-token"), 1u) << "one refresh only";

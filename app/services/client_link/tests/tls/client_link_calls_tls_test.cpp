@@ -23,8 +23,8 @@ namespace {
 using korvel::testing::backend::ClientLinkRoutes;
 using korvel::testing::backend::RouteFault;
 
-constexpr const char* kService = "svc-1002";
-constexpr const char* kLinkRoute = "/services/svc-1002/sub-link";
+constexpr const char* kService = "1002";
+constexpr const char* kLinkRoute = "/services/1002/sub-link";
 
 class ClientLinkCallsTlsTest : public testing::RefreshingTlsTest {
  protected:
@@ -201,8 +201,8 @@ TEST_F(ClientLinkCallsTlsTest, ARotationWithoutTheNewLinkReadsItBack) {
   EXPECT_EQ(server->requestCount("GET", kLinkRoute), 1u);
   EXPECT_FALSE(rotated.data()->token.empty());
 
-  server->setRoute("POST", "/services/svc-1003/sub-link/rotate", R"({"status":"success","message":"Queued"})", 202);
-  EXPECT_EQ(wait(rotateServiceRireLink("svc-1003")).message(), std::optional<std::string>("Queued"));
+  server->setRoute("POST", "/services/1003/sub-link/rotate", R"({"status":"success","message":"Queued"})", 202);
+  EXPECT_EQ(wait(rotateServiceRireLink("1003")).message(), std::optional<std::string>("Queued"));
   server->setRoute("DELETE", std::string(kLinkRoute) + "/devices/9", R"({})", 202);
   EXPECT_EQ(wait(removeServiceRireDevice(kService, 9)).message(), MyAPI::tr("unexpected_error"));
 }
@@ -215,7 +215,7 @@ TEST_F(ClientLinkCallsTlsTest, IdsThatCannotStandInAPathAreRefusedBeforeAnyReque
   const std::vector<Case> cases = {
       {"", "service_id is required"},
       {"../account", "service_id is invalid"},
-      {"svc-1002?x=1", "service_id is invalid"},
+      {"1002?x=1", "service_id is invalid"},
       {"svc 1002", "service_id is invalid"},
   };
   for (const Case& c : cases) {
@@ -233,7 +233,7 @@ TEST_F(ClientLinkCallsTlsTest, TheGuestLockIsKeptAndEveryStatusIsRead) {
   EXPECT_EQ(locked.data(), std::optional<bool>(true));
   const korvel::testing::backend::ReceivedRequest sent = lastRequest();
   EXPECT_EQ(sent.method, "POST");
-  EXPECT_EQ(sent.route, "/services/svc-1002/guest-protocol-lock");
+  EXPECT_EQ(sent.route, "/services/1002/guest-protocol-lock");
   EXPECT_EQ(sent.header("Accept"), "application/json");
   EXPECT_EQ(sent.header("Authorization"), "Bearer " + *MyAPI::accessToken);
   EXPECT_EQ(json::readBounded(sent.body, 1024), (json::Json{{"locked", true}}));
@@ -248,11 +248,11 @@ TEST_F(ClientLinkCallsTlsTest, TheGuestLockIsKeptAndEveryStatusIsRead) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"a service shared with the account", "svc-1004", std::nullopt, MyAPI::tr("unexpected_error")},
+      {"a service shared with the account", "1004", std::nullopt, MyAPI::tr("unexpected_error")},
       {"a service the account does not have", "svc-9", std::nullopt, MyAPI::tr("unexpected_error")},
-      {"403 with a message", "svc-1001", RouteFault{.status = 403, .refusalCode = "x", .refusalMessage = "Not yours"},
+      {"403 with a message", "1001", RouteFault{.status = 403, .refusalCode = "x", .refusalMessage = "Not yours"},
        MyAPI::tr("unexpected_error")},
-      {"a 401 whose refresh works", "svc-1001", RouteFault{.status = 401, .times = 1}, ""},
+      {"a 401 whose refresh works", "1001", RouteFault{.status = 401, .times = 1}, ""},
   };
   for (const Case& c : cases) {
     if (c.fault) server->setFault("POST", "/services/" + c.service + "/guest-protocol-lock", *c.fault);
@@ -264,8 +264,8 @@ TEST_F(ClientLinkCallsTlsTest, TheGuestLockIsKeptAndEveryStatusIsRead) {
       EXPECT_EQ(result.message(), c.message) << c.name;
     }
   }
-  server->setRoute("POST", "/services/svc-1003/guest-protocol-lock", "null", 204);
-  EXPECT_EQ(wait(setGuestProtocolLock({.locked = true, .serviceId = "svc-1003"})).data(), std::optional<bool>(true))
+  server->setRoute("POST", "/services/1003/guest-protocol-lock", "null", 204);
+  EXPECT_EQ(wait(setGuestProtocolLock({.locked = true, .serviceId = "1003"})).data(), std::optional<bool>(true))
       << "204 without a body";
 
   server->clearRequests();

@@ -142,7 +142,7 @@ TEST_F(FreeAllocationTest, AKeptAllocationNeedsMoreThan900sLeftAndItsOwner) {
   // A kept service that is no free service is ignored, whatever it carries.
   json::Json paid{{"owner", "owner-1"}, {"saved_at", "2026-01-01T00:00:00.000Z"}};
   paid["service"] = kept->toJson();
-  paid["service"]["id"] = "svc-1001";
+  paid["service"]["id"] = "1001";
   const std::optional<std::string> sealed =
       await(CacheSealer::seal(json::writeCompact(paid, json::Utf8Policy::RefuseInvalid).value()));
   ASSERT_TRUE(sealed);

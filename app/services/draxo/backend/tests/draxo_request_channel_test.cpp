@@ -25,7 +25,7 @@ using http::FailureCause;
 using http::FailureKind;
 using json::Json;
 
-const std::string kService = "svc-1001";
+const std::string kService = "1001";
 
 class DraxoRequestChannelTest : public testing::AccountTestWorld {
  protected:
@@ -36,7 +36,7 @@ class DraxoRequestChannelTest : public testing::AccountTestWorld {
     SplitExitNotice::reset();
     DraxoEnrolledPorts::reset();
     DraxoRequestChannel::hooks() = {};
-    signIn(liveToken("c-1001", "first"), "rt-1");
+    signIn(liveToken("1001", "first"), "rt-1");
   }
   ~DraxoRequestChannelTest() override {
     TokenRefresh::reset();
@@ -128,7 +128,7 @@ TEST_P(DraxoRequestRetryTest, SendsAsOftenAsTheRulesAllowAndPassesTheClientError
 INSTANTIATE_TEST_SUITE_P(Cases, DraxoRequestRetryTest, ::testing::Range(0, static_cast<int>(retryCases().size())));
 
 TEST_F(DraxoRequestChannelTest, A401IsAnsweredByOneRefreshAndOneReplayWithoutTheRetryMark) {
-  const std::string fresh = liveToken("c-1001", "second");
+  const std::string fresh = liveToken("1001", "second");
   fake->on("POST", url("/refresh-token"),
            FakeReply::json(200, Json{{"status", "success"}, {"data", {{"access_token", fresh}, {"refresh_token", "rt-2"}}}}));
   fake->once("POST", path("challenge"), FakeReply::json(401, Json{{"status", "error"}, {"message", "expired"}}));
@@ -152,7 +152,7 @@ TEST_F(DraxoRequestChannelTest, A401IsAnsweredByOneRefreshAndOneReplayWithoutThe
 // rotated the token it carried replays at once with the new token, without an exchange of
 // its own.
 TEST_F(DraxoRequestChannelTest, A401ForATokenAlreadyRotatedReplaysWithoutASecondRefresh) {
-  const std::string fresh = liveToken("c-1001", "second");
+  const std::string fresh = liveToken("1001", "second");
   fake->on("POST", url("/refresh-token"),
            FakeReply::json(200, Json{{"status", "success"}, {"data", {{"access_token", fresh}, {"refresh_token", "rt-2"}}}}));
   fake->once("POST", path("challenge"), FakeReply::json(401, Json{{"status", "error"}}));
@@ -171,7 +171,7 @@ TEST_F(DraxoRequestChannelTest, A401ForATokenAlreadyRotatedReplaysWithoutASecond
 }
 
 TEST_F(DraxoRequestChannelTest, ASecond401OnTheReplayIsPassedThrough) {
-  const std::string fresh = liveToken("c-1001", "second");
+  const std::string fresh = liveToken("1001", "second");
   fake->on("POST", url("/refresh-token"),
            FakeReply::json(200, Json{{"status", "success"}, {"data", {{"access_token", fresh}, {"refresh_token", "rt-2"}}}}));
   fake->on("POST", path("enroll"), FakeReply::json(401, Json{{"status", "error"}}));

@@ -29,7 +29,7 @@ using http::FakeReply;
 using json::Json;
 using toolkit::async::Future;
 
-const std::string kService = "svc-1001";
+const std::string kService = "1001";
 
 class DraxoEnrollmentTest : public testing::AccountTestWorld {
  protected:

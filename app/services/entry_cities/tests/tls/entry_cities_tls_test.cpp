@@ -22,7 +22,7 @@ namespace {
 using korvel::testing::backend::EntryCityRoutes;
 using korvel::testing::backend::lockState;
 
-const std::string kService = "svc-1001";
+const std::string kService = "1001";
 
 class EntryCitiesTlsTest : public testing::SignedInTlsTest {
  protected:
@@ -82,11 +82,11 @@ TEST_F(EntryCitiesTlsTest, RefusalsAndArgumentChecks) {
 }
 
 TEST_F(EntryCitiesTlsTest, AnAnswerForAnAccountNoLongerCurrentIsDropped) {
-  server->setFault("GET", "/services/svc-1001/entry-cities", {.delay = std::chrono::milliseconds(200)});
+  server->setFault("GET", "/services/1001/entry-cities", {.delay = std::chrono::milliseconds(200)});
   bool current = true;
   toolkit::async::Future<DataOrFailure<ServiceEntryCitiesState>> pending =
       getServiceEntryCities({.serviceId = kService, .isCurrent = [&current] { return current; }}).future();
-  ASSERT_TRUE(pumpUntil([&] { return server->requestCount("GET", "/services/svc-1001/entry-cities") == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return server->requestCount("GET", "/services/1001/entry-cities") == 1; }));
   current = false;
   ASSERT_TRUE(pump(pending));
   EXPECT_EQ(pending.value().code(), std::optional<std::string>("account_superseded"));
@@ -99,18 +99,18 @@ TEST_F(EntryCitiesTlsTest, EntryOptionsAndTheirIneligibleExit) {
   EXPECT_EQ(options.data()->defaultKind, EntryKind::shared);
   EXPECT_EQ(options.data()->options.size(), 2u);
 
-  routes().setIneligible("svc-1002");
-  DataOrFailure<EntryOptions> ineligible = wait(getEntryOptions("svc-1002"));
+  routes().setIneligible("1002");
+  DataOrFailure<EntryOptions> ineligible = wait(getEntryOptions("1002"));
   EXPECT_EQ(ineligible.code(), std::optional<std::string>("exit_not_eligible"));
   EXPECT_EQ(ineligible.message(), std::optional<std::string>("This exit takes no paired entry"));
 
-  server->setRoute("GET", "/services/svc-1003/entry-options", R"({"status":"error","message":"Busy","code":"busy"})", 503);
-  DataOrFailure<EntryOptions> busy = wait(getEntryOptions("svc-1003"));
+  server->setRoute("GET", "/services/1003/entry-options", R"({"status":"error","message":"Busy","code":"busy"})", 503);
+  DataOrFailure<EntryOptions> busy = wait(getEntryOptions("1003"));
   EXPECT_EQ(busy.message(), std::optional<std::string>("Busy"));
   EXPECT_EQ(busy.code(), std::optional<std::string>("busy"));
 
-  server->setRoute("GET", "/services/svc-1004/entry-options", R"({"status":"error"})", 422);
-  EXPECT_EQ(wait(getEntryOptions("svc-1004")).message(), std::optional<std::string>("exit_not_eligible"));
+  server->setRoute("GET", "/services/1004/entry-options", R"({"status":"error"})", 422);
+  EXPECT_EQ(wait(getEntryOptions("1004")).message(), std::optional<std::string>("exit_not_eligible"));
 }
 
 TEST_F(EntryCitiesTlsTest, OnlyTheOfferedSwitchIsConfirmedAndOnlyOnce) {
@@ -123,33 +123,33 @@ TEST_F(EntryCitiesTlsTest, OnlyTheOfferedSwitchIsConfirmedAndOnlyOnce) {
   DataOrFailure<bool> again = wait(confirmPairEntrySwitch(kService, 7));
   EXPECT_EQ(again.message(), std::optional<std::string>("switch_not_found"));
 
-  server->setRoute("POST", "/services/svc-1002/entry-switch/confirm", R"({"status":"success"})", 200);
-  EXPECT_EQ(wait(confirmPairEntrySwitch("svc-1002", 1)).message(), std::optional<std::string>("unexpected_error"))
+  server->setRoute("POST", "/services/1002/entry-switch/confirm", R"({"status":"success"})", 200);
+  EXPECT_EQ(wait(confirmPairEntrySwitch("1002", 1)).message(), std::optional<std::string>("unexpected_error"))
       << "only \"ok\" confirms";
 }
 
 TEST_F(EntryCitiesTlsTest, AQueuedServiceMovesToItsSiblingRegion) {
   {
     auto lock = lockState(state());
-    (*state().service(lock, "svc-1002"))["provisioning"] = {{"sibling_ready_available", true}, {"sibling_region", "eu-2"}};
+    (*state().service(lock, "1002"))["provisioning"] = {{"sibling_ready_available", true}, {"sibling_region", "eu-2"}};
   }
-  DataOrFailure<> moved = wait(switchQueuedServiceRegion("svc-1002"));
+  DataOrFailure<> moved = wait(switchQueuedServiceRegion("1002"));
   ASSERT_TRUE(moved.isSuccess()) << moved.message().value_or("");
   const auto seen = server->requests();
   ASSERT_GE(seen.size(), 2u);
-  EXPECT_EQ(seen[seen.size() - 2].route, "/v1/services/svc-1002/switch-queued-region");
+  EXPECT_EQ(seen[seen.size() - 2].route, "/v1/services/1002/switch-queued-region");
   EXPECT_EQ(seen[seen.size() - 2].header("Accept"), "application/json");
   EXPECT_EQ(seen.back().route, "/services/active") << "the services are read again after the move";
   {
     auto lock = lockState(state());
-    EXPECT_EQ(state().service(lock, "svc-1002")->value("region", std::string()), "eu-2");
+    EXPECT_EQ(state().service(lock, "1002")->value("region", std::string()), "eu-2");
   }
-  DataOrFailure<> notQueued = wait(switchQueuedServiceRegion("svc-1002"));
+  DataOrFailure<> notQueued = wait(switchQueuedServiceRegion("1002"));
   EXPECT_EQ(notQueued.message(), std::optional<std::string>("This service is not waiting for a server"));
 
   MyAPI::accessToken.reset();
   const std::size_t before = server->requests().size();
-  EXPECT_EQ(wait(switchQueuedServiceRegion("svc-1002")).message(),
+  EXPECT_EQ(wait(switchQueuedServiceRegion("1002")).message(),
             std::optional<std::string>(MyAPI::tr("session_expired_sign_in_again")));
   EXPECT_EQ(server->requests().size(), before);
 }

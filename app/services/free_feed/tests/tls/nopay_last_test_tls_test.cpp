@@ -32,7 +32,7 @@ class NopayLastTestTlsTest : public testing::SignedInTlsTest {
 };
 
 TEST_F(NopayLastTestTlsTest, TheAnswerIsTheRecordAndItsStatus) {
-  const json::Json test{{"route", "svc-1002"}, {"location", "de-fra"}};
+  const json::Json test{{"route", "1002"}, {"location", "de-fra"}};
   routes().setLastTest(test);
   EXPECT_EQ(wait(), (NopayLastTestAnswer{.body = test, .status = 200}));
   EXPECT_EQ(server->requests().back().header("Authorization"), "Bearer " + *MyAPI::accessToken);

@@ -100,7 +100,7 @@ TEST_F(GiftRequestTlsTest, AnAnswerForAnAccountNoLongerCurrentIsDropped) {
   server->setFault("GET", "/gifts", RouteFault{.delay = std::chrono::milliseconds(200)});
   toolkit::async::Future<DataOrFailure<json::Json>> pending = giftRequest("GET", "/gifts", {.auth = true}).future();
   ASSERT_TRUE(pumpUntil([&] { return server->requestCount("GET", "/gifts") == 1; }));
-  MyAPI::_adoptTokens(testing::accessTokenOf("c-2002", std::chrono::hours(1)), std::string("rt-2"));
+  MyAPI::_adoptTokens(testing::accessTokenOf("2002", std::chrono::hours(1)), std::string("rt-2"));
   ASSERT_TRUE(pump(pending));
   EXPECT_EQ(pending.value().message(), std::optional<std::string>("promo_account_changed")) << "even though it answered 200";
   EXPECT_EQ(pending.value().code(), std::optional<std::string>("account_superseded"));

@@ -72,7 +72,7 @@ TEST_F(LocationCallsTlsTest, TheFullListSignedInIsRememberedForThePeeks) {
   EXPECT_EQ(peekCachedFullPackageList()->size(), 6u);
 
   // Another account's page does not reuse it; any reader within half an hour does.
-  MyAPI::_adoptTokens(testing::accessTokenOf("c-2002", std::chrono::hours(1)), std::string("rt-2"));
+  MyAPI::_adoptTokens(testing::accessTokenOf("2002", std::chrono::hours(1)), std::string("rt-2"));
   EXPECT_FALSE(peekCachedFullPackageList().has_value());
   EXPECT_TRUE(peekAnyCachedFullPackageList().has_value());
 }
@@ -115,10 +115,10 @@ TEST_F(LocationCallsTlsTest, AFullListThatArrivesForAnotherAccountIsDropped) {
 
 TEST_F(LocationCallsTlsTest, AvailableLocationsCheckTheIdBeforeAnyRequest) {
   DataOrFailure<std::vector<VpnCountry>> places =
-      wait(getAvailableLocations({.serviceId = "svc-1001", .accountScope = scope()}));
+      wait(getAvailableLocations({.serviceId = "1001", .accountScope = scope()}));
   ASSERT_TRUE(places.isSuccess()) << places.message().value_or("");
   EXPECT_FALSE(places.data()->empty());
-  EXPECT_EQ(server->requestCount("GET", "/services/svc-1001/available-locations"), 1u);
+  EXPECT_EQ(server->requestCount("GET", "/services/1001/available-locations"), 1u);
 
   struct Case {
     const char* id;
@@ -138,11 +138,11 @@ TEST_F(LocationCallsTlsTest, AvailableLocationsCheckTheIdBeforeAnyRequest) {
   EXPECT_EQ(unknown.message(), std::optional<std::string>("No service svc-9999 on this account"));
 
   bool current = true;
-  server->setFault("GET", "/services/svc-1001/available-locations", RouteFault{.delay = std::chrono::milliseconds(200)});
+  server->setFault("GET", "/services/1001/available-locations", RouteFault{.delay = std::chrono::milliseconds(200)});
   toolkit::async::Future<DataOrFailure<std::vector<VpnCountry>>> pending =
-      getAvailableLocations({.serviceId = "svc-1001", .accountScope = scope(), .isCurrent = [&current] { return current; }})
+      getAvailableLocations({.serviceId = "1001", .accountScope = scope(), .isCurrent = [&current] { return current; }})
           .future();
-  ASSERT_TRUE(pumpUntil([&] { return server->requestCount("GET", "/services/svc-1001/available-locations") == 2; }));
+  ASSERT_TRUE(pumpUntil([&] { return server->requestCount("GET", "/services/1001/available-locations") == 2; }));
   current = false;
   ASSERT_TRUE(pump(pending));
   EXPECT_EQ(pending.value().code(), std::optional<std::string>("account_superseded"));
@@ -150,14 +150,14 @@ TEST_F(LocationCallsTlsTest, AvailableLocationsCheckTheIdBeforeAnyRequest) {
 
 TEST_F(LocationCallsTlsTest, AChangeOfLocationMovesTheServiceForTheNextCalls) {
   DataOrFailure<> moved = wait(changeLocation(
-      {.accountScope = scope(), .cityId = "", .groupId = "de", .serviceId = "svc-1001"}));
+      {.accountScope = scope(), .cityId = "", .groupId = "de", .serviceId = "1001"}));
   ASSERT_TRUE(moved.isSuccess()) << moved.message().value_or("");
   const std::vector<json::Json> bodies = catalogue().changeRequests();
   ASSERT_EQ(bodies.size(), 1u);
   EXPECT_EQ(bodies[0], (json::Json{{"group_id", "de"}, {"ru_open_check", true}})) << "no city, nothing accepted";
-  EXPECT_EQ(lastHeader("/services/svc-1001/change-location", "Content-Type"), "application/json");
+  EXPECT_EQ(lastHeader("/services/1001/change-location", "Content-Type"), "application/json");
 
-  const ActiveServicePtr service = listed("svc-1001");
+  const ActiveServicePtr service = listed("1001");
   ASSERT_NE(service, nullptr);
   EXPECT_NE(service->locationLabel().find("DE"), std::string::npos) << service->locationLabel();
   DataOrFailure<ActiveServicePtr> full =
@@ -172,7 +172,7 @@ TEST_F(LocationCallsTlsTest, ALocationClosedFromRussiaIsOfferedWithItsAlternativ
                                                                   {"city_id", "fra"}, {"flag", "DE"}},
                                                        json::Json{{"package_id", "no group"}}}));
   DataOrFailure<> refused =
-      wait(changeLocation({.accountScope = scope(), .cityId = "ams", .groupId = "nl", .serviceId = "svc-1002"}));
+      wait(changeLocation({.accountScope = scope(), .cityId = "ams", .groupId = "nl", .serviceId = "1002"}));
   EXPECT_EQ(refused.code(), std::optional<std::string>(RuClosedAnswer::kCode));
   EXPECT_EQ(refused.message(), std::optional<std::string>(MyAPI::tr("ru_closed_title")));
   const RuClosedAnswer* closed = std::any_cast<RuClosedAnswer>(&refused.details());
@@ -181,7 +181,7 @@ TEST_F(LocationCallsTlsTest, ALocationClosedFromRussiaIsOfferedWithItsAlternativ
   EXPECT_EQ(closed->alternatives[0].cityId, std::optional<std::string>("fra"));
 
   DataOrFailure<> accepted = wait(changeLocation(
-      {.acceptClosed = true, .accountScope = scope(), .cityId = "ams", .groupId = "nl", .serviceId = "svc-1002"}));
+      {.acceptClosed = true, .accountScope = scope(), .cityId = "ams", .groupId = "nl", .serviceId = "1002"}));
   ASSERT_TRUE(accepted.isSuccess()) << accepted.message().value_or("");
   EXPECT_EQ(catalogue().changeRequests().back(),
             (json::Json{{"city_id", "ams"}, {"group_id", "nl"}, {"ru_open_check", true}, {"accept_closed", true}}));
@@ -189,7 +189,7 @@ TEST_F(LocationCallsTlsTest, ALocationClosedFromRussiaIsOfferedWithItsAlternativ
 
 TEST_F(LocationCallsTlsTest, AChangeOfLocationChecksItsArgumentsAndReadsRefusalCodes) {
   const std::size_t before = server->requests().size();
-  DataOrFailure<> noGroup = wait(changeLocation({.accountScope = scope(), .groupId = "", .serviceId = "svc-1001"}));
+  DataOrFailure<> noGroup = wait(changeLocation({.accountScope = scope(), .groupId = "", .serviceId = "1001"}));
   EXPECT_EQ(noGroup.message(), std::optional<std::string>(MyAPI::tr("please_select_location_and_package")));
   DataOrFailure<> noService = wait(changeLocation({.accountScope = scope(), .groupId = "de", .serviceId = ""}));
   EXPECT_EQ(noService.message(), std::optional<std::string>("service_id is required"));
@@ -198,7 +198,7 @@ TEST_F(LocationCallsTlsTest, AChangeOfLocationChecksItsArgumentsAndReadsRefusalC
   EXPECT_EQ(server->requests().size(), before) << "nothing was sent";
 
   DataOrFailure<> unknownCity =
-      wait(changeLocation({.accountScope = scope(), .cityId = "nowhere", .groupId = "de", .serviceId = "svc-1001"}));
+      wait(changeLocation({.accountScope = scope(), .cityId = "nowhere", .groupId = "de", .serviceId = "1001"}));
   EXPECT_EQ(unknownCity.code(), std::optional<std::string>("location_not_found"));
   EXPECT_EQ(unknownCity.message(), std::optional<std::string>("No such city"));
 }
@@ -218,7 +218,7 @@ TEST_F(LocationCallsTlsTest, AMistypedCatalogueFailsBothReadsAndKeepsTheLastGood
   EXPECT_EQ(peekCachedFullPackageList()->size(), good.data()->size());
 
   DataOrFailure<std::vector<VpnCountry>> places =
-      wait(getAvailableLocations({.serviceId = "svc-1001", .accountScope = scope()}));
+      wait(getAvailableLocations({.serviceId = "1001", .accountScope = scope()}));
   EXPECT_FALSE(places.isSuccess());
   EXPECT_EQ(places.code(), std::optional<std::string>(kServicesInvalidResponse));
 }

@@ -261,16 +261,16 @@ TEST_F(ReminderSchedulerTest, ASuspendedServiceIsAnnouncedAtOnceAndOnlyOnce) {
 }
 
 TEST_F(ReminderSchedulerTest, ABillingIssueKeepsTheTimeItWasFirstSeenPerService) {
-  changeService("svc-1001", [](json::Json& s) { s["billing_issue"] = "card_declined"; });
+  changeService("1001", [](json::Json& s) { s["billing_issue"] = "card_declined"; });
   const time::WallTime start = clock.wallNow();
   warmUp();
   const std::optional<std::vector<std::string>> first = listOf("acc-1", "notifications.billing_issue_since.v1");
   ASSERT_TRUE(first.has_value());
   ASSERT_EQ(first->size(), 1u);
   const auto since = reminder_facts::parseBillingIssueSince(*first);
-  ASSERT_TRUE(since.contains("svc-1001"));
-  EXPECT_GE(since.at("svc-1001"), start);
-  EXPECT_LE(since.at("svc-1001"), start + 5s);
+  ASSERT_TRUE(since.contains("1001"));
+  EXPECT_GE(since.at("1001"), start);
+  EXPECT_LE(since.at("1001"), start + 5s);
   EXPECT_TRUE(anyIn(planIds(), 41500, 41600));
 
   // A day later the issue is still there: its start stays.
@@ -280,16 +280,16 @@ TEST_F(ReminderSchedulerTest, ABillingIssueKeepsTheTimeItWasFirstSeenPerService)
   EXPECT_EQ(listOf("acc-1", "notifications.billing_issue_since.v1"), first);
 
   // Another service's issue gets its own start; the solved one's entry goes.
-  changeService("svc-1001", [](json::Json& s) { s.erase("billing_issue"); });
-  changeService("svc-1002", [](json::Json& s) { s["billing_issue"] = "card_expired"; });
+  changeService("1001", [](json::Json& s) { s.erase("billing_issue"); });
+  changeService("1002", [](json::Json& s) { s["billing_issue"] = "card_expired"; });
   handInServices();
   settleRun();
   const auto later = reminder_facts::parseBillingIssueSince(*listOf("acc-1", "notifications.billing_issue_since.v1"));
-  EXPECT_FALSE(later.contains("svc-1001"));
-  ASSERT_TRUE(later.contains("svc-1002"));
-  EXPECT_GE(later.at("svc-1002"), start + 24h);
+  EXPECT_FALSE(later.contains("1001"));
+  ASSERT_TRUE(later.contains("1002"));
+  EXPECT_GE(later.at("1002"), start + 24h);
 
-  changeService("svc-1002", [](json::Json& s) { s.erase("billing_issue"); });
+  changeService("1002", [](json::Json& s) { s.erase("billing_issue"); });
   handInServices();
   settleRun();
   EXPECT_FALSE(listOf("acc-1", "notifications.billing_issue_since.v1").has_value());

@@ -71,9 +71,9 @@ TEST_F(ExternalServerCallsTlsTest, AClaimedServerStaysOnTheAccountUntilDeleted) 
 
   DataOrFailure<bool> gone = wait(deleteExternalServer(service->id()));
   EXPECT_EQ(gone.message(), MyAPI::tr("external_server_delete_failed")) << "404 for a server no longer there";
-  DataOrFailure<bool> own = wait(deleteExternalServer("svc-1001"));
+  DataOrFailure<bool> own = wait(deleteExternalServer("1001"));
   EXPECT_EQ(own.message(), MyAPI::tr("external_server_delete_failed")) << "the account's own service is no outside server";
-  EXPECT_TRUE(accountHas("svc-1001"));
+  EXPECT_TRUE(accountHas("1001"));
 }
 
 TEST_F(ExternalServerCallsTlsTest, EveryFailedClaimReadsTheSameText) {
@@ -127,7 +127,7 @@ TEST_F(ExternalServerCallsTlsTest, AnAnswerForAnotherAccountIsDropped) {
   server->setFault("POST", kClaim, RouteFault{.delay = std::chrono::milliseconds(200)});
   toolkit::async::Future<DataOrFailure<ActiveServicePtr>> pending = claimExternalServer("bs-late").future();
   ASSERT_TRUE(pumpUntil([&] { return server->requestCount("POST", kClaim) == 1; }));
-  MyAPI::_adoptTokens(testing::accessTokenOf("c-2002", std::chrono::hours(1)), std::string("rt-2"));
+  MyAPI::_adoptTokens(testing::accessTokenOf("2002", std::chrono::hours(1)), std::string("rt-2"));
   ASSERT_TRUE(pump(pending));
   EXPECT_EQ(pending.value().message(), MyAPI::tr("external_server_unavailable")) << "even though the server answered 200";
   EXPECT_FALSE(pending.value().data().has_value());

@@ -25,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kPersonal = "svc-1001";
+const std::string kPersonal = "1001";
 const std::string kDescriptor = R"({"protocol":"korvel-draxo","profile_schema_version":1,"enrollment_required":true})";
 
 class DraxoConnectTlsTest : public testing::DraxoTlsTest {

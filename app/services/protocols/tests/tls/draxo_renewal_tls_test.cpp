@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 using json::Json;
 using toolkit::async::Future;
 
-const std::string kService = "svc-1001";
+const std::string kService = "1001";
 
 class DraxoRenewalTlsTest : public testing::DraxoTlsTest {
  protected:
@@ -71,6 +71,11 @@ class DraxoRenewalTlsTest : public testing::DraxoTlsTest {
     EXPECT_TRUE(warm);
     wait(DraxoProfileCache::store(*warm, nullptr));
     return *warm;
+  }
+  // The backend answers the service's revision as one of a service it keeps none for.
+  void keepNoRevision() {
+    server->setFault("GET", "/services/" + kService + "/draxo/revision",
+                     {.status = 404, .refusalCode = "not_found", .refusalMessage = "Service not found"});
   }
   std::optional<std::string> runningRecord() {
     auto prefs = wait(Preferences::getInstance());
@@ -175,9 +180,10 @@ TEST_F(DraxoRenewalTlsTest, WithoutTheOwnersRestartAReplacedKeyChangesNothing) {
   EXPECT_EQ(DraxoVPNProtocol::_windowsOperationRecord()->operation->operationId(), firstOperation);
 }
 
-// The test backend keeps revisions for its numbered services only: for this service it
-// answers 404, which the check reads as "no revision kept".
+// The backend keeps no revision for the service: its revision route answers 404, which the
+// check reads as "no revision kept".
 TEST_F(DraxoRenewalTlsTest, WithoutARevisionAWarmProfileNearItsEndIsRenewedInPlace) {
+  keepNoRevision();
   server->draxoEnrollment().setProfileLifetime(3600s);
   startRunning();
   keepWarm();
@@ -192,6 +198,7 @@ TEST_F(DraxoRenewalTlsTest, WithoutARevisionAWarmProfileNearItsEndIsRenewedInPla
 }
 
 TEST_F(DraxoRenewalTlsTest, WithoutARevisionAWarmProfileFarFromItsEndIsLeftAlone) {
+  keepNoRevision();
   server->draxoEnrollment().setProfileLifetime(86400s);
   startRunning();
   keepWarm();

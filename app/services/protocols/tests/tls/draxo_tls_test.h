@@ -8,8 +8,8 @@
 //   class MyDraxoTlsTest : public testing::DraxoTlsTest {};
 //   TEST_F(MyDraxoTlsTest, Runs) {
 //     StartedProfile started;
-//     ASSERT_NO_FATAL_FAILURE(startEnrolled("svc-1001", started));
-//     holdRunning("svc-1001", started);
+//     ASSERT_NO_FATAL_FAILURE(startEnrolled("1001", started));
+//     holdRunning("1001", started);
 //   }
 //
 // A fixture that configures more does so in its SetUp after this one's, and undoes it in its

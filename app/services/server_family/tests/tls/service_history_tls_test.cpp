@@ -43,7 +43,7 @@ TEST_F(ServiceHistoryTlsTest, TheHistoryHoldsThePresentAndThePastServices) {
   ASSERT_EQ(items.data()->size(), 10u);
   EXPECT_TRUE((*items.data())[0].isActive());
   const ServiceHistoryItem& cancelled = (*items.data())[7];
-  EXPECT_EQ(cancelled.id(), "svc-0901");
+  EXPECT_EQ(cancelled.id(), "901");
   EXPECT_TRUE(cancelled.isCanceled());
   EXPECT_EQ(cancelled.canDelete(), std::optional<bool>(false));
   EXPECT_FALSE(cancelled.canRestore()) << "paid until a day long past";

@@ -29,9 +29,9 @@ using korvel::testing::backend::ServerOpsRoutes;
 using korvel::testing::backend::lockState;
 using O = RestartStartOutcome;
 
-const std::string kService = "svc-1001";
-const std::string kRestart = "/services/svc-1001/restart";
-const std::string kChangeIp = "/services/svc-1001/change-ip";
+const std::string kService = "1001";
+const std::string kRestart = "/services/1001/restart";
+const std::string kChangeIp = "/services/1001/change-ip";
 
 class ServerOpsTlsTest : public testing::RefreshingTlsTest {
  protected:
@@ -128,7 +128,7 @@ TEST_F(ServerOpsTlsTest, RedeployIsCountedAndRefusedWhileARestartRuns) {
   DataOrFailure<> done = wait(redeployService({.accountScope = scope, .isCurrent = alive, .serviceId = kService}));
   EXPECT_TRUE(done.isSuccess()) << done.message().value_or("");
   EXPECT_EQ(ServerOpsRoutes::redeploys(state(), kService), 1);
-  EXPECT_EQ(last("POST", "/services/svc-1001/redeploy").header("Content-Type"), "application/json");
+  EXPECT_EQ(last("POST", "/services/1001/redeploy").header("Content-Type"), "application/json");
 
   ASSERT_EQ(wait(restartService(kService)), RestartStartResult::of(O::accepted));
   DataOrFailure<> refused = wait(redeployService({.accountScope = scope, .isCurrent = alive, .serviceId = kService}));
@@ -142,15 +142,15 @@ TEST_F(ServerOpsTlsTest, RedeployIsCountedAndRefusedWhileARestartRuns) {
 }
 
 TEST_F(ServerOpsTlsTest, AReinstallMarksTheServiceWithTheTrimmedId) {
-  DataOrFailure<> done = wait(reinstallService(" svc-1002 "));
+  DataOrFailure<> done = wait(reinstallService(" 1002 "));
   ASSERT_TRUE(done.isSuccess()) << done.message().value_or("");
   const auto sent = last("POST", "/services/reinstall");
-  EXPECT_EQ(json::parse(sent.body).value(), (json::Json{{"service_id", "svc-1002"}}));
+  EXPECT_EQ(json::parse(sent.body).value(), (json::Json{{"service_id", "1002"}}));
   EXPECT_EQ(sent.header("X-Korvel-Capabilities"), "draxo_extra_port");
   EXPECT_EQ(sent.header("Authorization"), "Bearer " + *MyAPI::accessToken);
   {
     auto lock = lockState(state());
-    EXPECT_EQ(state().service(lock, "svc-1002")->value("reinstall_requested", false), true);
+    EXPECT_EQ(state().service(lock, "1002")->value("reinstall_requested", false), true);
   }
   DataOrFailure<> blank = wait(reinstallService("   "));
   EXPECT_EQ(blank.message(), std::optional<std::string>("service_id is required")) << "the backend's refusal";

@@ -106,8 +106,8 @@ TEST_F(IpFamilyTlsTest, IdsThatMayNotStandInAPathAreRefusedBeforeAnyRequest) {
   for (const Case& c : std::vector<Case>{{"", "service_id is required"},
                                          {"../account", "service_id is invalid"},
                                          {"svc/1001", "service_id is invalid"},
-                                         {"svc-1001?x=1", "service_id is invalid"},
-                                         {"svc-1001#", "service_id is invalid"},
+                                         {"1001?x=1", "service_id is invalid"},
+                                         {"1001#", "service_id is invalid"},
                                          {"svc\n1001", "service_id is invalid"}}) {
     server->clearRequests();
     EXPECT_EQ(wait(getIpFamily({.serviceId = c.id})).message(), std::optional<std::string>(c.message)) << c.id;

@@ -35,14 +35,14 @@ TEST_F(RelayRulesTlsTest, RulesAddedChangedAndDeletedAreWhatTheNextListShows) {
                                                                     .targetType = RelayRuleTargetType::domain,
                                                                     .action = RelayRuleAction::relay,
                                                                     .destinationType = RelayRuleDestinationType::service,
-                                                                    .destinationServiceId = "svc-1002"}));
+                                                                    .destinationServiceId = "1002"}));
   ASSERT_TRUE(added.isSuccess()) << added.message().value_or("");
   EXPECT_FALSE(added.data()->id.empty()) << "the server's copy with its id";
   EXPECT_EQ(lastRequest().method, "POST");
   EXPECT_EQ(lastRequest().header("Content-Type"), "application/json");
   EXPECT_EQ(lastBody().dump(),
             R"({"target":"example.com","target_type":"domain","action":"relay","destination_type":"service",)"
-            R"("destination_service_id":"svc-1002"})");
+            R"("destination_service_id":"1002"})");
 
   DataOrFailure<RelayRoutingRule> direct = wait(addRelayRoutingRule(
       {.serviceId = kService, .target = "192.0.2.0/24", .targetType = RelayRuleTargetType::ip,
@@ -140,7 +140,7 @@ TEST_F(RelayRulesTlsTest, AnAccountSwitchWhileADeleteWaitsIsSuperseded) {
   toolkit::async::Future<DataOrFailure<>> pending =
       deleteRelayRoutingRule({.serviceId = kService, .ruleId = added.data()->id}).future();
   ASSERT_TRUE(pumpUntil([&] { return server->requestCount("DELETE", route) == 1; }));
-  MyAPI::_adoptTokens(testing::accessTokenOf("c-2002", std::chrono::hours(1)), std::string("rt-2"));
+  MyAPI::_adoptTokens(testing::accessTokenOf("2002", std::chrono::hours(1)), std::string("rt-2"));
   ASSERT_TRUE(pump(pending));
   EXPECT_EQ(pending.value().message(), std::optional<std::string>("account_superseded"));
   EXPECT_EQ(pending.value().code(), std::optional<std::string>("account_superseded"));

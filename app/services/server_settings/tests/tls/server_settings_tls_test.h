@@ -14,7 +14,7 @@ namespace korvel::app::testing {
 
 class ServerSettingsTlsTest : public RefreshingTlsTest {
  protected:
-  static inline const std::string kService = "svc-1001";
+  static inline const std::string kService = "1001";
 
   korvel::testing::backend::ReceivedRequest lastRequest() {
     const auto seen = server->requests();

@@ -90,9 +90,9 @@ TEST_F(LocationSplitTlsTest, TheConfigurationSavedIsWhatTheNextReadAnswers) {
   EXPECT_TRUE((*empty.reply)["data"]["rules"].empty());
   EXPECT_EQ(server->requests().back().method, "GET");
 
-  const json::Json config = {{"entry_service_id", "svc-1001"},
+  const json::Json config = {{"entry_service_id", "1001"},
                              {"others", "direct"},
-                             {"rules", {{{"preset_id", "streaming"}, {"destination", "svc-1002"}}}}};
+                             {"rules", {{{"preset_id", "streaming"}, {"destination", "1002"}}}}};
   Outcome saved = request("", {.body = config});
   ASSERT_TRUE(saved.reply) << saved.error;
   EXPECT_EQ(server->requests().back().method, "PUT") << "a body without a method is a PUT";
@@ -163,15 +163,15 @@ TEST_F(LocationSplitTlsTest, WithoutAnAnswerRoutingIsUnavailable) {
 }
 
 TEST_F(LocationSplitTlsTest, AnIntentIsSavedWithItsEvent) {
-  EXPECT_TRUE(saveIntent(true, {.entryServiceId = "svc-1001",
-                                .rules = {{.country = "DE", .exitServiceId = "svc-1002"}, {.country = "FR"}}}));
+  EXPECT_TRUE(saveIntent(true, {.entryServiceId = "1001",
+                                .rules = {{.country = "DE", .exitServiceId = "1002"}, {.country = "FR"}}}));
   const auto posts = intentPosts();
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].header("Content-Type"), "application/json");
   EXPECT_EQ(bodyOf(posts[0]).dump(),
-            R"({"home_direct":true,"entry_service_id":"svc-1001","rules":[{"country":"DE","exit_service_id":"svc-1002"},)"
+            R"({"home_direct":true,"entry_service_id":"1001","rules":[{"country":"DE","exit_service_id":"1002"},)"
             R"({"country":"FR"}]})");
-  EXPECT_EQ(routes().savedIntent(server->serviceApi().state())["entry_service_id"], "svc-1001");
+  EXPECT_EQ(routes().savedIntent(server->serviceApi().state())["entry_service_id"], "1001");
   ASSERT_EQ(intentEvents().size(), 1u);
   EXPECT_NE(intentEvents()[0].find("home_direct=true rules=2 ok=true"), std::string::npos) << intentEvents()[0];
   EXPECT_EQ(intentEvents()[0].find("origin_retry"), std::string::npos);
@@ -229,7 +229,7 @@ TEST_F(LocationSplitTlsTest, AnAccountSwitchWhileTheIntentTravelsGivesFalseAndNo
   server->setFault("POST", "/split-tunneling/intent", RouteFault{.delay = std::chrono::milliseconds(300)});
   toolkit::async::Future<bool> pending = setSplitIntent(scope(), true, always()).future();
   ASSERT_TRUE(pumpUntil([&] { return intentPosts().size() == 1; }));
-  MyAPI::_adoptTokens(testing::accessTokenOf("c-2002", std::chrono::hours(1)), std::string("rt-2"));
+  MyAPI::_adoptTokens(testing::accessTokenOf("2002", std::chrono::hours(1)), std::string("rt-2"));
   ASSERT_TRUE(pump(pending));
   EXPECT_FALSE(pending.value());
   EXPECT_TRUE(intentEvents().empty());

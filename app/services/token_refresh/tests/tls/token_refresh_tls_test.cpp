@@ -35,7 +35,7 @@ namespace backend = korvel::testing::backend;
 using toolkit::async::Future;
 
 // The owner of the access token the backend's refresh fixture hands out.
-const std::string kOwner = "c-1001";
+const std::string kOwner = "1001";
 const std::string kAccountRoute = "/account/info";
 const std::string kRefreshRoute = "/refresh-token";
 constexpr int kCalls = 20;

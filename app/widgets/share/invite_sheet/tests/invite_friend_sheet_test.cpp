@@ -126,7 +126,7 @@ class InviteFriendSheetTest : public ::testing::Test {
     SystemShareSheet::setSource([this] { return sharing; });
     session = std::make_shared<InviteSheetSession>();
     events.clear();
-    offer = InviteOffer{.accountKey = "c-1001", .summary = summaryOf(std::move(summary)), .trigger = InviteTrigger::gateway, .showIndex = 1};
+    offer = InviteOffer{.accountKey = "1001", .summary = summaryOf(std::move(summary)), .trigger = InviteTrigger::gateway, .showIndex = 1};
     screen->show(ui::SizedBox::expand(nullptr, key("home")));
     screen->tester().pump();
     result = showInviteFriendSheet(*screen->tester().elements(find::byKey(key("home"))).front(), offer, session,

@@ -41,7 +41,7 @@ namespace ui = toolkit::ui;
 using toolkit::async::Future;
 
 const std::string kRoute = "/services/active";
-const std::vector<std::string> kFixtureIds = {"svc-1001", "svc-1002", "svc-1003", "svc-1004"};
+const std::vector<std::string> kFixtureIds = {"1001", "1002", "1003", "1004"};
 
 json::Json serviceJson(const std::string& id, bool withProtocols) {
   json::Json j = {{"id", id}, {"location", "Oslo, NO"}};
@@ -147,14 +147,14 @@ TEST_F(HomeServicesTlsTest, TheCachedListShowsAtOnceAndTheBackendsListReplacesIt
   EXPECT_EQ(shownIds(), kFixtureIds);
   EXPECT_TRUE(page()._servicesList._servicesFetchedOnce);
   ASSERT_TRUE(page()._selectedService);
-  EXPECT_EQ(page()._selectedService->id(), "svc-1001");
+  EXPECT_EQ(page()._selectedService->id(), "1001");
   // What the backend listed is what the cache now keeps.
   std::shared_ptr<const ActiveServiceList> kept = ActiveServicesCacheService::instance().lastKnown();
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->size(), kFixtureIds.size());
   EXPECT_EQ(fetches(), 1u);
   // The company service of the list is reported to the company state.
-  EXPECT_EQ(BusinessState::instance().seenCorporateServiceIds(), std::set<std::string>{"svc-1004"});
+  EXPECT_EQ(BusinessState::instance().seenCorporateServiceIds(), std::set<std::string>{"1004"});
 }
 
 TEST_F(HomeServicesTlsTest, ACallDuringAPassJoinsItAndForcedCallsAddExactlyOnePass) {
@@ -315,7 +315,7 @@ TEST_F(HomeServicesTlsTest, AResetKeepsTheSelectionAndAddingAServerAlwaysReloads
   EXPECT_EQ(fetches(), before + 1);
   EXPECT_TRUE(page()._selection._customerChoseService);
   ASSERT_TRUE(page()._selectedService);
-  EXPECT_EQ(page()._selectedService->id(), "svc-1003");
+  EXPECT_EQ(page()._selectedService->id(), "1003");
 
   const int revision = page()._servicesList._listRevision;
   ASSERT_TRUE(drive(page()._addNewServer()));

@@ -68,9 +68,9 @@ class ChangeLocationMoveTlsTest : public testing::ControllerTlsTest {
 };
 
 TEST_F(ChangeLocationMoveTlsTest, TheServiceMovesTheCachesAreRenewedAndTheTunnelFollows) {
-  running(serviceOf("svc-1003"), T::wireguard);
-  ActiveServicePtr service = serviceOf("svc-1003");
-  const DraxoProfileCache::Revision profileBefore = DraxoProfileCache::revisionFor("svc-1003");
+  running(serviceOf("1003"), T::wireguard);
+  ActiveServicePtr service = serviceOf("1003");
+  const DraxoProfileCache::Revision profileBefore = DraxoProfileCache::revisionFor("1003");
   const std::int64_t refreshesBefore = ActiveServicesCacheService::instance().refreshRequests().value();
   openAndPickFrankfurt(service);
   ASSERT_EQ(world->page().selectedCity->id, "fra");
@@ -85,40 +85,40 @@ TEST_F(ChangeLocationMoveTlsTest, TheServiceMovesTheCachesAreRenewedAndTheTunnel
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_EQ(changes.front().value("group_id", ""), "de");
   EXPECT_EQ(changes.front().value("city_id", ""), "fra");
-  ActiveServicePtr moved = serviceOf("svc-1003");
+  ActiveServicePtr moved = serviceOf("1003");
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->flag(), "DE");
   EXPECT_NE(moved->configurationVersion(), service->configurationVersion());
 
   // What the app keeps of it was renewed.
-  EXPECT_TRUE(wait(ServerConfigTimer::instance().getConfigStartTime("svc-1003")).has_value());
-  EXPECT_NE(DraxoProfileCache::revisionFor("svc-1003"), profileBefore);
+  EXPECT_TRUE(wait(ServerConfigTimer::instance().getConfigStartTime("1003")).has_value());
+  EXPECT_NE(DraxoProfileCache::revisionFor("1003"), profileBefore);
   EXPECT_GT(ActiveServicesCacheService::instance().refreshRequests().value(), refreshesBefore);
 
   // The tunnel reconnected to the same service with the protocol it had.
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 1u);
-  EXPECT_EQ(MyVPN::state().activeServiceId, "svc-1003");
+  EXPECT_EQ(MyVPN::state().activeServiceId, "1003");
   ASSERT_TRUE(MyVPN::state().activeProtocol);
   EXPECT_EQ(MyVPN::state().activeProtocol->type(), T::wireguard);
 }
 
 TEST_F(ChangeLocationMoveTlsTest, MovingAnotherServiceLeavesTheRunningTunnelAlone) {
-  running(serviceOf("svc-1003"), T::wireguard);
-  openAndPickFrankfurt(serviceOf("svc-1002"));
+  running(serviceOf("1003"), T::wireguard);
+  openAndPickFrankfurt(serviceOf("1002"));
   world->tester.tap(ui::find::byKey(key(ChangeLocationKeys::kMainButton)));
   ASSERT_TRUE(world->settle([&] { return world->closed.isReady(); }, std::chrono::seconds(60)));
   EXPECT_EQ(world->closed.value(), true);
   world.reset();
-  EXPECT_EQ(serviceOf("svc-1002")->flag(), "DE");
+  EXPECT_EQ(serviceOf("1002")->flag(), "DE");
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 0u);
-  EXPECT_EQ(MyVPN::state().activeServiceId, "svc-1003");
+  EXPECT_EQ(MyVPN::state().activeServiceId, "1003");
 }
 
 TEST_F(ChangeLocationMoveTlsTest, ARefusalShowsItsTextAndThePageStaysOpen) {
-  server->setFault("POST", "/services/svc-1002/change-location",
+  server->setFault("POST", "/services/1002/change-location",
                    {.status = 409, .refusalCode = "location_price_higher", .refusalMessage = "Pricing differs"});
-  openAndPickFrankfurt(serviceOf("svc-1002"));
+  openAndPickFrankfurt(serviceOf("1002"));
   world->tester.tap(ui::find::byKey(key(ChangeLocationKeys::kMainButton)));
   ASSERT_TRUE(world->settle([&] { return world->page().error.has_value() && !world->page().busy; }));
   EXPECT_EQ(*world->page().error, "change_location_price_higher");
@@ -137,7 +137,7 @@ TEST_F(ChangeLocationMoveTlsTest, ALocationClosedFromRussiaIsTakenOrSwappedForAn
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     const std::size_t before = routes.changeRequests().size();
-    openAndPickFrankfurt(serviceOf("svc-1002"));
+    openAndPickFrankfurt(serviceOf("1002"));
     world->tester.tap(ui::find::byKey(key(ChangeLocationKeys::kMainButton)));
     ASSERT_TRUE(world->settle([&] { return world->shows(RuClosedDialog::kKey); }));
     world->tester.tap(ui::find::byKey(key(c.button)));
@@ -147,7 +147,7 @@ TEST_F(ChangeLocationMoveTlsTest, ALocationClosedFromRussiaIsTakenOrSwappedForAn
     ASSERT_EQ(sent.size(), before + 2) << "the refused request and the one after the choice";
     EXPECT_EQ(sent.back().value("accept_closed", false), c.acceptedClosed);
     world.reset();
-    EXPECT_EQ(serviceOf("svc-1002")->flag(), c.movedTo);
+    EXPECT_EQ(serviceOf("1002")->flag(), c.movedTo);
   }
 }
 

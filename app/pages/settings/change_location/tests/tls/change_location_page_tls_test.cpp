@@ -143,13 +143,13 @@ TEST_F(ChangeLocationPageTlsTest, TheDefaultIsTheFirstRecommendedCountryWithADef
 
 TEST_F(ChangeLocationPageTlsTest, ChangeLocationModeLoadsTheServicesAvailableLocationsWithItsLoadingLine) {
   fetchCatalogueFirst();
-  server->setFault("GET", "/services/svc-1001/available-locations", {.delay = 300ms});
-  ActiveServicePtr service = ActiveService::fromJson(json::parse(R"({"id":"svc-1001","flag":"NL"})").value());
+  server->setFault("GET", "/services/1001/available-locations", {.delay = 300ms});
+  ActiveServicePtr service = ActiveService::fromJson(json::parse(R"({"id":"1001","flag":"NL"})").value());
   world->open(ChangeLocationPage::create({.service = service}));
   EXPECT_TRUE(world->page().loading) << "no cached fast path for a move";
   EXPECT_TRUE(world->shows(ChangeLocationKeys::kLoading));
   ASSERT_TRUE(world->settle([&] { return loaded(); }));
-  EXPECT_EQ(server->requestCount("GET", "/services/svc-1001/available-locations"), 1u);
+  EXPECT_EQ(server->requestCount("GET", "/services/1001/available-locations"), 1u);
   EXPECT_EQ(server->requestCount("GET", kFullList), 1u) << "only the earlier screen's fetch";
   EXPECT_FALSE(world->page().selectedCity) << "no default selection in change-location mode";
   EXPECT_EQ(world->page().countries.size(), 3u);

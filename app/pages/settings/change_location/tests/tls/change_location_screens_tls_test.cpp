@@ -70,7 +70,7 @@ class ChangeLocationScreensTlsTest : public testing::SignedInTlsTest {
 TEST_F(ChangeLocationScreensTlsTest, EachModeInEnglishAndArabic) {
   KORVEL_REQUIRE_PROGRAM_FONTS();
   ActiveServicePtr service =
-      ActiveService::fromJson(json::parse(R"({"id":"svc-1001","flag":"NL","location":"Amsterdam, NL"})").value());
+      ActiveService::fromJson(json::parse(R"({"id":"1001","flag":"NL","location":"Amsterdam, NL"})").value());
   auto source = std::make_shared<FakeNopaySource>();
   source->inUse = "301";
   const std::vector<Mode> modes = {

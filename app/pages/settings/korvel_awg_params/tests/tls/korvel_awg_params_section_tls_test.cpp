@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 using screen_testing::ScreenLook;
 using settings_testing::key;
 
-const std::string kService = "svc-1003";
+const std::string kService = "1003";
 const std::string kRoute = "/services/" + kService + "/korvel-awg-params";
 
 class AWGParamsPageTlsTest : public settings_testing::AppScreenTlsTest {

@@ -26,7 +26,7 @@ class CheckoutCountryTlsTest : public SubscriptionPageTlsTest {
 
   // The account info for checkout with these members over the fixture's own.
   void accountInfo(const json::Json& changes) {
-    json::Json data{{"client_id", "c-1001"},       {"currency", "USD"},      {"home_country", "DE"},
+    json::Json data{{"client_id", "1001"},       {"currency", "USD"},      {"home_country", "DE"},
                     {"checkout_country", "DE"},   {"in_app_checkout", true}, {"checkout_reason", ""},
                     {"unavailable_methods", json::Json::array()}, {"unavailable_subscription_methods", json::Json::array()}};
     for (auto it = changes.begin(); it != changes.end(); ++it) data[it.key()] = it.value();

@@ -46,7 +46,7 @@ class PageStoreTlsTest : public SubscriptionPageTlsTest {
   // From now on the backend's account info says whether this account may pay through a web
   // gateway (the page read the fixture's, which says no, when it opened).
   void gatewayCheckoutAllowed(bool allowed) {
-    json::Json data{{"client_id", "c-1001"}, {"currency", "USD"}, {"checkout_country", "DE"},
+    json::Json data{{"client_id", "1001"}, {"currency", "USD"}, {"checkout_country", "DE"},
                     {"in_app_checkout", allowed}, {"checkout_reason", allowed ? "current_storefront" : ""}};
     server->setRoute("GET", "/account/info", json::Json{{"status", "success"}, {"data", data}}.dump());
   }

@@ -88,7 +88,7 @@ TEST_F(RequestFormsTlsTest, AnAnswerForAnAccountNoLongerCurrentIsDropped) {
   // A switch to another account while the answer is on its way.
   toolkit::async::Future<DataOrFailure<json::Json>> switched = callerAccountCall(probe()).future();
   ASSERT_TRUE(pumpUntil([&] { return server->requestCount("GET", kRoute) == 2; }));
-  MyAPI::_adoptTokens(testing::accessTokenOf("c-2002", std::chrono::hours(1)), std::string("rt-2"));
+  MyAPI::_adoptTokens(testing::accessTokenOf("2002", std::chrono::hours(1)), std::string("rt-2"));
   ASSERT_TRUE(pump(switched));
   EXPECT_EQ(switched.value().code(), std::optional<std::string>("account_superseded"));
 }

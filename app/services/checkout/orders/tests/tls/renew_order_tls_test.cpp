@@ -31,7 +31,7 @@ class RenewOrderTlsTest : public testing::SignedInTlsTest {
   backend::RenewalRoutes& routes() { return server->serviceApi().module<backend::RenewalRoutes>(); }
   AccountRequestScope scope() { return captureAccountRequestScope(MyApiAccountClient::instance()); }
   RenewServiceCheckoutArgs renewal() {
-    return {.serviceId = "svc-1001", .paymentMethod = "paypal", .accountScope = scope(), .pricingId = "m3"};
+    return {.serviceId = "1001", .paymentMethod = "paypal", .accountScope = scope(), .pricingId = "m3"};
   }
   DataOrFailure<OrderResponse> renew(RenewServiceCheckoutArgs a) { return wait(renewServiceCheckout(std::move(a))); }
   SharedStoreQuoteArgs quote() {
@@ -47,7 +47,7 @@ TEST_F(RenewOrderTlsTest, RenewalOfTheSameTermSendsOnlyServiceAndMethodAndGivesA
   EXPECT_EQ(renewed.data()->paymentUrl->rfind("https://", 0), 0u);
   const json::Json sent = routes().received(Family::renew);
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0]["body"], (json::Json{{"service_id", "svc-1001"}, {"payment_method", "paypal"}}));
+  EXPECT_EQ(sent[0]["body"], (json::Json{{"service_id", "1001"}, {"payment_method", "paypal"}}));
 
   RenewServiceCheckoutArgs referral = renewal();
   referral.referralAmount = 2;
@@ -55,7 +55,7 @@ TEST_F(RenewOrderTlsTest, RenewalOfTheSameTermSendsOnlyServiceAndMethodAndGivesA
   referral.expectedTotal = 9.99;
   ASSERT_TRUE(renew(referral).isSuccess());
   EXPECT_EQ(routes().received(Family::renew)[1]["body"].dump(),
-            (json::Json{{"service_id", "svc-1001"}, {"payment_method", "paypal"}, {"pricing_id", "m3"}, {"expected_total", 9.99},
+            (json::Json{{"service_id", "1001"}, {"payment_method", "paypal"}, {"pricing_id", "m3"}, {"expected_total", 9.99},
                         {"use_referral_balance", true}, {"expected_referral_amount", 2.0}, {"expected_checkout_total", 7.99}})
                 .dump());
 
@@ -130,26 +130,26 @@ TEST_F(RenewOrderTlsTest, CallerThatMovedOnGetsAccountSuperseded) {
 
 TEST_F(RenewOrderTlsTest, WebAndStoreSubscribe) {
   const DataOrFailure<OrderResponse> web = wait(subscribeServiceCheckout(
-      {.serviceId = "svc-1001", .paymentMethod = "stripe_card", .accountScope = scope(), .pricingId = "m1"}));
+      {.serviceId = "1001", .paymentMethod = "stripe_card", .accountScope = scope(), .pricingId = "m1"}));
   ASSERT_TRUE(web.isSuccess()) << web.message().value_or("");
   EXPECT_EQ(routes().received(Family::subscribe)[0]["body"].dump(),
             (json::Json{{"payment_method", "stripe_card"}, {"pricing_id", "m1"}, {"expected_total", nullptr}}).dump());
 
   routes().queueAnswer(Family::subscribe, refusal(409, "renewal_price_changed", "x"));
-  EXPECT_EQ(wait(subscribeServiceCheckout({.serviceId = "svc-1001", .paymentMethod = "paypal", .accountScope = scope()})).code(),
+  EXPECT_EQ(wait(subscribeServiceCheckout({.serviceId = "1001", .paymentMethod = "paypal", .accountScope = scope()})).code(),
             "renewal_changed");
 
   const DataOrFailure<std::string> token = wait(subscribeServiceStore(
-      {.serviceId = "svc-1001", .storeProductId = "p.sub.1m", .accountScope = scope(), .territory = "USA"}));
+      {.serviceId = "1001", .storeProductId = "p.sub.1m", .accountScope = scope(), .territory = "USA"}));
   ASSERT_TRUE(token.isSuccess()) << token.message().value_or("");
   EXPECT_TRUE(crypto::isUuidText(*token.data()));
 
   routes().queueAnswer(Family::subscribe, success(json::Json{{"store_account_token", "not-a-uuid"}}));
-  EXPECT_EQ(wait(subscribeServiceStore({.serviceId = "svc-1001", .storeProductId = "p", .accountScope = scope()})).message(),
+  EXPECT_EQ(wait(subscribeServiceStore({.serviceId = "1001", .storeProductId = "p", .accountScope = scope()})).message(),
             MyAPI::tr("renewal_autorenew_error"));
   routes().queueAnswer(Family::subscribe, refusal(409, "store_subscription_active", "x"));
   const DataOrFailure<std::string> active =
-      wait(subscribeServiceStore({.serviceId = "svc-1001", .storeProductId = "p", .accountScope = scope()}));
+      wait(subscribeServiceStore({.serviceId = "1001", .storeProductId = "p", .accountScope = scope()}));
   EXPECT_EQ(active.message(), MyAPI::tr("renewal_autorenew_store_active")) << active.code().value_or("(no code)");
   EXPECT_EQ(active.code(), "store_subscription_active");
 }

@@ -29,7 +29,7 @@ using T = VPNProtocolType;
 class ConnectServiceTlsTest : public testing::ControllerTlsTest {};
 
 TEST_F(ConnectServiceTlsTest, EveryKindTheOutsideToolsRunConnectsThroughTheWindowsEngineDriver) {
-  const ActiveServicePtr everyKind = serviceOf("svc-1003");
+  const ActiveServicePtr everyKind = serviceOf("1003");
   ASSERT_TRUE(everyKind);
   ASSERT_TRUE(everyKind->configurationSummary());
   for (T kind : {T::korvel, T::wireguard, T::openvpn, T::softether, T::vless, T::vlessXhttp, T::xray, T::v2ray,
@@ -40,7 +40,7 @@ TEST_F(ConnectServiceTlsTest, EveryKindTheOutsideToolsRunConnectsThroughTheWindo
     ASSERT_TRUE(wait(MyVPN::connectService(everyKind, kind, std::nullopt, true)))
         << (MyVPN::state().lastConnectResult ? toString(*MyVPN::state().lastConnectResult) : "no result");
     EXPECT_EQ(MyVPN::state().lastConnectResult->reason, ConnectResultReason::success);
-    EXPECT_EQ(MyVPN::state().activeServiceId, "svc-1003");
+    EXPECT_EQ(MyVPN::state().activeServiceId, "1003");
     ASSERT_TRUE(MyVPN::state().activeProtocol);
     EXPECT_EQ(MyVPN::state().activeProtocol->type(), kind);
     EXPECT_EQ(runner.vpn.callCount(connectMethod), starts + 1) << "the engine of the kind was started";
@@ -52,12 +52,12 @@ TEST_F(ConnectServiceTlsTest, EveryKindTheOutsideToolsRunConnectsThroughTheWindo
   }
   // Each entry's configuration was downloaded once: VLESS over XHTTP travels in the VLESS
   // entry, which the cache then holds.
-  EXPECT_EQ(server->requestCount("GET", "/services/svc-1003/configuration"), 11u);
+  EXPECT_EQ(server->requestCount("GET", "/services/1003/configuration"), 11u);
   EXPECT_EQ(runner.draxo.callCount("connect"), 0u);
 }
 
 TEST_F(ConnectServiceTlsTest, AServiceOfferingOnlyVlessConnectsWithItNotWithTheSelectedDraxoKind) {
-  const ActiveServicePtr vlessOnly = serviceOf("svc-1002");
+  const ActiveServicePtr vlessOnly = serviceOf("1002");
   ASSERT_TRUE(vlessOnly);
   ASSERT_EQ(MyVPN::state()._selectedProtocol, T::korvelDraxo);
   ASSERT_TRUE(wait(MyVPN::connectService(vlessOnly, std::nullopt)))
@@ -117,10 +117,10 @@ TEST_F(ConnectServiceTlsTest, TheControlSocketConnectsReadsTheStatusAndDisconnec
     return json::parse(socket.lines.back()).value();
   };
 
-  const json::Json connected = reply(R"({"id":1,"method":"connect","params":{"service":"svc-1002","wait":true}})");
+  const json::Json connected = reply(R"({"id":1,"method":"connect","params":{"service":"1002","wait":true}})");
   ASSERT_EQ(connected.value("ok", false), true) << connected.dump();
   EXPECT_EQ(connected["data"]["state"], "connected");
-  EXPECT_EQ(connected["data"]["service"], "svc-1002");
+  EXPECT_EQ(connected["data"]["service"], "1002");
   EXPECT_EQ(connected["data"]["protocol"], "vless");
   EXPECT_EQ(runner.vpn.callCount("connect"), 1u);
 
@@ -133,7 +133,7 @@ TEST_F(ConnectServiceTlsTest, TheControlSocketConnectsReadsTheStatusAndDisconnec
   EXPECT_EQ(reply(R"({"id":4,"method":"status"})")["data"]["state"], "disconnected");
 
   // A kind the service does not offer is refused without a start.
-  const json::Json refused = reply(R"({"id":5,"method":"connect","params":{"service":"svc-1002","protocol":"wireguard","wait":true}})");
+  const json::Json refused = reply(R"({"id":5,"method":"connect","params":{"service":"1002","protocol":"wireguard","wait":true}})");
   EXPECT_EQ(refused.value("ok", true), false) << refused.dump();
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 0u);
   wait(control.stop());

@@ -35,7 +35,7 @@ class AppRoutesConnectTlsTest : public testing::ControllerTlsTest {
     DraxoProfileCache::configure({.memoryOnly = true});
     LocalStoreContext::set({.clock = &executor.clock(),
                             .localUtcOffset = [] { return std::chrono::minutes(0); },
-                            .accountKey = [] { return std::optional<std::string>("c-1001"); },
+                            .accountKey = [] { return std::optional<std::string>("1001"); },
                             .accountRevision = nullptr});
     ActiveServicesCacheService::instance().configure({.memoryOnly = true, .clock = &executor.clock()});
   }
@@ -53,7 +53,7 @@ TEST_F(AppRoutesConnectTlsTest, TheDraxoStartCarriesTheStoredPresetsRoutes) {
       {AppRoutePreset("games", "Games", {R"(C:\Games\game.exe)", "org.example.game"}, "direct", {}),
        AppRoutePreset("mail", "Mail", {R"(C:\Apps\mail.exe)"}, "vpn", {})})));
   runner.draxo.appRoutesStatus = "apps=1 lookups=0 hinted=0 direct=0 fallback=0";
-  const ActiveServicePtr service = serviceOf("svc-1001");
+  const ActiveServicePtr service = serviceOf("1001");
   ASSERT_TRUE(service);
 
   ASSERT_TRUE(wait(MyVPN::connectService(service, VPNProtocolType::korvelDraxo, std::nullopt, true)))
@@ -73,7 +73,7 @@ TEST_F(AppRoutesConnectTlsTest, TheDraxoStartCarriesTheStoredPresetsRoutes) {
 }
 
 TEST_F(AppRoutesConnectTlsTest, WithoutPresetsTheStartCarriesNoRoutesAndNothingIsAsked) {
-  const ActiveServicePtr service = serviceOf("svc-1001");
+  const ActiveServicePtr service = serviceOf("1001");
   ASSERT_TRUE(service);
   ASSERT_TRUE(wait(MyVPN::connectService(service, VPNProtocolType::korvelDraxo, std::nullopt, true)));
   pumpUntil([] { return false; }, std::chrono::milliseconds(50));

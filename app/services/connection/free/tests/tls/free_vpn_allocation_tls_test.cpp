@@ -45,7 +45,7 @@ class FreeVpnAllocationTlsTest : public backend::RealTlsTest {
     FreeVpnConnection::configure(
         {.files = files, .folder = [] { return std::string("/support"); }, .memoryOnly = false});
     DraxoVPNProtocol::configure({nullptr, &time::SystemClock::instance()});
-    MyAPI::_adoptTokens("h.eyJjbGllbnRfaWQiOiJjLTEwMDEifQ.s", std::string("rt-fixture-0001"));
+    MyAPI::_adoptTokens("h.eyJjbGllbnRfaWQiOiIxMDAxIn0.s", std::string("rt-fixture-0001"));
   }
   void TearDown() override {
     MyAPI::_http().close(true);

@@ -24,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kService = "svc-1001";
+const std::string kService = "1001";
 
 class ReconnectInPlaceTlsTest : public testing::DraxoTlsTest {
  protected:

@@ -51,17 +51,17 @@ class ReconnectTlsTest : public testing::ControllerTlsTest {
 };
 
 TEST_F(ReconnectTlsTest, ASwitchToAnotherServiceOfTheAccountArmsStopsConnectsThenReleases) {
-  running(serviceOf("svc-1003"), T::wireguard);
+  running(serviceOf("1003"), T::wireguard);
   const std::string vlessConnect(engineMethodsFor(T::vless)->connect);
   // Each step answers a little later, so that the order shows in the arrival times.
   runner.hold.script("arm", {Reply::after(20ms, Reply::behave())});
   runner.vpn.script("wireguardDisconnect", {Reply::after(20ms, Reply::behave())});
   runner.vpn.script(vlessConnect, {Reply::after(20ms, Reply::behave())});
 
-  ASSERT_TRUE(wait(MyVPN::reconnectIfActive("svc-1003", {.replacementServiceId = "svc-1002", .userInitiated = true})))
+  ASSERT_TRUE(wait(MyVPN::reconnectIfActive("1003", {.replacementServiceId = "1002", .userInitiated = true})))
       << (MyVPN::state().lastConnectResult ? toString(*MyVPN::state().lastConnectResult) : "no result");
 
-  EXPECT_EQ(MyVPN::state().activeServiceId, "svc-1002");
+  EXPECT_EQ(MyVPN::state().activeServiceId, "1002");
   ASSERT_TRUE(MyVPN::state().activeProtocol);
   EXPECT_EQ(MyVPN::state().activeProtocol->type(), T::vless);
   ASSERT_EQ(runner.hold.callCount("arm"), 1u);
@@ -78,7 +78,7 @@ TEST_F(ReconnectTlsTest, ASwitchToAnotherServiceOfTheAccountArmsStopsConnectsThe
   EXPECT_FALSE(ReconnectHold::ownerToken);
   EXPECT_EQ(MyVPN::state().activeApplyLeases, 0);
   // The replacement's configuration came from the backend, inside the reconnect.
-  EXPECT_GE(server->requestCount("GET", "/services/svc-1002/configuration"), 1u);
+  EXPECT_GE(server->requestCount("GET", "/services/1002/configuration"), 1u);
   EXPECT_EQ(wait(MyVPN::status()), ConnectionStatus::connected);
 }
 
@@ -119,14 +119,14 @@ TEST_F(ReconnectTlsTest, APartialSummaryWithoutTheServiceStopsNothing) {
 // The settings page's apply of a changed Draxo start setting, through its production
 // wiring: the running tunnel is reconnected by reconnectIfActive of the active service.
 TEST_F(ReconnectTlsTest, ApplyingADraxoStartSettingReconnectsTheActiveServiceThroughTheReconnect) {
-  running(serviceOf("svc-1003"), T::wireguard);
+  running(serviceOf("1003"), T::wireguard);
   const std::size_t reads = server->requestCount("GET", "/services/active");
   const MyVPN::DraxoSettingApply applied = wait(MyVPN::applyDraxoStartSetting({.draxoActive = true}));
   EXPECT_EQ(applied, MyVPN::DraxoSettingApply::reconnected);
   EXPECT_EQ(server->requestCount("GET", "/services/active"), reads + 1) << "the reconnect read the services";
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
   EXPECT_EQ(runner.vpn.callCount("wireguardConnect"), 1u);
-  EXPECT_EQ(MyVPN::state().activeServiceId, "svc-1003");
+  EXPECT_EQ(MyVPN::state().activeServiceId, "1003");
   EXPECT_EQ(MyVPN::state().activeApplyLeases, 0);
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 const std::string kLink =
     "vless://5b78fa2d-2612-4713-9674-ffe67faba739@203.0.113.9:443?security=tls&type=ws&path=%2Fws#a";
-constexpr const char* kConfigurationRoute = "/services/svc-1002/configuration";
+constexpr const char* kConfigurationRoute = "/services/1002/configuration";
 
 RelayRoutingRule domainTo(const std::string& target, const std::string& serviceId) {
   return {.target = target,
@@ -47,7 +47,7 @@ class SplitConnectTlsTest : public testing::ControllerTlsTest {
 TEST_F(SplitConnectTlsTest, ASummaryExitIsDownloadedAndOnlyItIsAskedFor) {
   ActiveServiceList list = services();
   list.insert(list.begin(), ownVless());
-  const std::vector<RelayRoutingRule> rules{domainTo("video.test", "svc-1002"), domainTo("news.test", "own-1")};
+  const std::vector<RelayRoutingRule> rules{domainTo("video.test", "1002"), domainTo("news.test", "own-1")};
   ASSERT_TRUE(wait(MyVPN::connectSplitTunnel(list, rules)))
       << (MyVPN::state().lastConnectResult ? toString(*MyVPN::state().lastConnectResult) : "no result");
 
@@ -70,7 +70,7 @@ TEST_F(SplitConnectTlsTest, ASummaryExitIsDownloadedAndOnlyItIsAskedFor) {
 TEST_F(SplitConnectTlsTest, AFailedExitDownloadStartsNothing) {
   server->setFault("GET", kConfigurationRoute, {.status = 503});
   const ActiveServiceList list = services();
-  EXPECT_FALSE(wait(MyVPN::connectSplitTunnel(list, {domainTo("video.test", "svc-1002")})));
+  EXPECT_FALSE(wait(MyVPN::connectSplitTunnel(list, {domainTo("video.test", "1002")})));
   EXPECT_GE(server->requestCount("GET", kConfigurationRoute), 1u);
   EXPECT_EQ(runner.vpn.callCount("connect"), 0u);
   EXPECT_TRUE(logs.containsFragment("split_connect_failed reason=exit_config_unavailable rules=1 protocol=xray"));

@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kService = "svc-1001";
+const std::string kService = "1001";
 
 class FollowNodeChangeTlsTest : public testing::DraxoTlsTest {
  protected:
@@ -55,8 +55,8 @@ TEST_F(FollowNodeChangeTlsTest, ARunningDraxoTunnelSwitchesToTheNewNodeInPlace) 
   EXPECT_EQ(*renew->argument("reconnect"), toolkit::channels::EncodableValue(true));
   EXPECT_EQ(runner->draxo.callCount("connect"), 1u) << "no second start";
   EXPECT_EQ(MyVPN::connectionRevision().value(), revision + 1);
-  EXPECT_TRUE(testing::traceContains(logs, "server node change on svc-1001: switching in place"));
-  EXPECT_FALSE(testing::traceContains(logs, "server node change on svc-1001: reconnecting"));
+  EXPECT_TRUE(testing::traceContains(logs, "server node change on 1001: switching in place"));
+  EXPECT_FALSE(testing::traceContains(logs, "server node change on 1001: reconnecting"));
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ namespace http = toolkit::http;
 using json::Json;
 using toolkit::async::Future;
 
-const std::string kPersonal = "svc-1001";
-const std::string kCompany = "svc-1004";
+const std::string kPersonal = "1001";
+const std::string kCompany = "1004";
 const std::string kCompanyScope(64, 'a');
 
 class DraxoEnrollmentTlsTest : public testing::SignedInTlsTest {
@@ -243,12 +243,12 @@ TEST_F(DraxoEnrollmentTlsTest, APreEnrolledEnvelopeIsKeptForTwoMinutesAndNoLonge
 }
 
 TEST_F(DraxoEnrollmentTlsTest, AServiceWithoutDraxoFailsAndThePreEnrollmentDefersToTheConnect) {
-  Future<bool> kept = DraxoEnrollment::preEnroll("svc-1002");
+  Future<bool> kept = DraxoEnrollment::preEnroll("1002");
   ASSERT_TRUE(pump(kept));
 
   EXPECT_FALSE(kept.value());
   EXPECT_TRUE(logs.containsFragment("DRAXO pre-enroll deferred to the connect: server refused it (HTTP 404)"));
-  EXPECT_FALSE(DraxoEnrollment::_takePreEnrolled("svc-1002").has_value());
+  EXPECT_FALSE(DraxoEnrollment::_takePreEnrolled("1002").has_value());
 }
 
 TEST_F(DraxoEnrollmentTlsTest, AProfileNamesTheMovedDraxoPortOnlyOnceThePlanHoldsIt) {

@@ -6,7 +6,7 @@
 // bar messenger in a widget tester whose loop runs with the network.
 //
 //   class MyTest : public entry_city_testing::EntryCityPickerTlsTest {};
-//   TEST_F(MyTest, ...) { open(serviceOf("svc-1003")); ASSERT_TRUE(settle([&] { return shows(chip("led")); })); }
+//   TEST_F(MyTest, ...) { open(serviceOf("1003")); ASSERT_TRUE(settle([&] { return shows(chip("led")); })); }
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -81,10 +81,10 @@ class PairedEntryCityPickerScreensTlsTest : public app::testing::SignedInTlsTest
 TEST_F(PairedEntryCityPickerScreensTlsTest, AutomaticACityAndCountingDown) {
   KORVEL_REQUIRE_PROGRAM_FONTS();
   routes().setCooldown(std::chrono::seconds(0));
-  const ActiveServicePtr automatic = service("svc-1001");
-  const ActiveServicePtr city = service("svc-1002");
-  const ActiveServicePtr waiting = service("svc-1003");
-  change("svc-1002", "led");
+  const ActiveServicePtr automatic = service("1001");
+  const ActiveServicePtr city = service("1002");
+  const ActiveServicePtr waiting = service("1003");
+  change("1002", "led");
   const auto chip = [](const std::string& mode) { return find::byKey(key(PairedEntryCityPicker::kChipKeyPrefix + mode)); };
   for (const screen_testing::ScreenLook& look : screen_testing::screenLooks()) {
     SCOPED_TRACE(look.name());
@@ -93,7 +93,7 @@ TEST_F(PairedEntryCityPickerScreensTlsTest, AutomaticACityAndCountingDown) {
   }
   // The wait the backend asks after a change applies from now on.
   routes().setCooldown(std::chrono::seconds(600));
-  change("svc-1003", "ovb");
+  change("1003", "ovb");
   for (const screen_testing::ScreenLook& look : screen_testing::screenLooks()) {
     SCOPED_TRACE(look.name());
     shoot(look, waiting, "entry_city_picker_cooldown",

@@ -30,9 +30,9 @@ class PairedEntryCityPickerTlsTest : public EntryCityPickerTlsTest {
     EntryCityPickerTlsTest::SetUp();
     if (!active) return;
     // Read while the test's own loop runs the calls, before a picker is shown.
-    svc1001 = serviceOf("svc-1001");
-    svc1002 = serviceOf("svc-1002");
-    svc1003 = serviceOf("svc-1003");
+    svc1001 = serviceOf("1001");
+    svc1002 = serviceOf("1002");
+    svc1003 = serviceOf("1003");
   }
 
   // The picker for the service, its state loaded: the fixture's services carry no entry
@@ -60,7 +60,7 @@ class PairedEntryCityPickerTlsTest : public EntryCityPickerTlsTest {
 };
 
 TEST_F(PairedEntryCityPickerTlsTest, TheStateLoadsIntoOneChipPerModeAndTheSelectedChipDoesNothing) {
-  changedElsewhere("svc-1003", "led");
+  changedElsewhere("1003", "led");
   openLoaded(svc1003);
   ASSERT_TRUE(shows(key(PairedEntryCityPicker::kKey)));
   std::pair<double, double> last{-1, -1};
@@ -78,7 +78,7 @@ TEST_F(PairedEntryCityPickerTlsTest, TheStateLoadsIntoOneChipPerModeAndTheSelect
   tester->tap(find::byKey(chip("led")));
   tester->pump();
   EXPECT_FALSE(busy()) << "nothing is sent for the selected mode";
-  EXPECT_EQ(changes("svc-1003"), 1u) << "only the change made elsewhere";
+  EXPECT_EQ(changes("1003"), 1u) << "only the change made elsewhere";
 }
 
 // With a tunnel running: the backend in real time, as the tunnel's own peers are.
@@ -89,8 +89,8 @@ class PairedEntryCityReconnectTlsTest : public PairedEntryCityPickerTlsTest {
 
 TEST_F(PairedEntryCityReconnectTlsTest, AChangeDropsWhatIsKeptOfThePairAndTheRunningTunnelReconnects) {
   running(svc1003, T::wireguard);
-  const DraxoProfileCache::Revision ownBefore = DraxoProfileCache::revisionFor("svc-1003");
-  const DraxoProfileCache::Revision entryBefore = DraxoProfileCache::revisionFor("entry-svc-1003");
+  const DraxoProfileCache::Revision ownBefore = DraxoProfileCache::revisionFor("1003");
+  const DraxoProfileCache::Revision entryBefore = DraxoProfileCache::revisionFor("entry-1003");
   const std::int64_t refreshesBefore = ActiveServicesCacheService::instance().refreshRequests().value();
   openLoaded(svc1003);
   ASSERT_TRUE(selected("auto"));
@@ -103,32 +103,32 @@ TEST_F(PairedEntryCityReconnectTlsTest, AChangeDropsWhatIsKeptOfThePairAndTheRun
 
   ASSERT_TRUE(settle([&] { return shows(key(PairedEntryCityPicker::kUpdatedSnackBarKey)); }));
   EXPECT_TRUE(selected("ovb"));
-  EXPECT_EQ(record("svc-1003")["selected_mode"], "ovb");
-  EXPECT_EQ(record("svc-1003")["current_city"], "ovb");
-  ASSERT_TRUE(reconnected("svc-1003"));
+  EXPECT_EQ(record("1003")["selected_mode"], "ovb");
+  EXPECT_EQ(record("1003")["current_city"], "ovb");
+  ASSERT_TRUE(reconnected("1003"));
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
-  EXPECT_EQ(MyVPN::state().activeServiceId, "svc-1003");
-  EXPECT_NE(DraxoProfileCache::revisionFor("svc-1003"), ownBefore);
-  EXPECT_NE(DraxoProfileCache::revisionFor("entry-svc-1003"), entryBefore) << "the entry server's profile too";
+  EXPECT_EQ(MyVPN::state().activeServiceId, "1003");
+  EXPECT_NE(DraxoProfileCache::revisionFor("1003"), ownBefore);
+  EXPECT_NE(DraxoProfileCache::revisionFor("entry-1003"), entryBefore) << "the entry server's profile too";
   EXPECT_GT(ActiveServicesCacheService::instance().refreshRequests().value(), refreshesBefore);
   EXPECT_FALSE(noChipTappable()) << "the chips work again";
 }
 
 TEST_F(PairedEntryCityReconnectTlsTest, AChangeOfAnEntryReconnectsTheTunnelOfItsExit) {
-  routes().setPair("svc-1002", {.entryServiceId = "svc-1002", .exitServiceId = "svc-1003"});
+  routes().setPair("1002", {.entryServiceId = "1002", .exitServiceId = "1003"});
   running(svc1003, T::wireguard);
-  const DraxoProfileCache::Revision exitBefore = DraxoProfileCache::revisionFor("svc-1003");
+  const DraxoProfileCache::Revision exitBefore = DraxoProfileCache::revisionFor("1003");
   openLoaded(svc1002);
   tester->tap(find::byKey(chip("mow")));
-  ASSERT_TRUE(reconnected("svc-1003"));
+  ASSERT_TRUE(reconnected("1003"));
   EXPECT_EQ(runner.vpn.callCount("wireguardDisconnect"), 1u);
-  EXPECT_EQ(MyVPN::state().activeServiceId, "svc-1003") << "the exit's tunnel came back";
-  EXPECT_NE(DraxoProfileCache::revisionFor("svc-1003"), exitBefore);
+  EXPECT_EQ(MyVPN::state().activeServiceId, "1003") << "the exit's tunnel came back";
+  EXPECT_NE(DraxoProfileCache::revisionFor("1003"), exitBefore);
 }
 
 TEST_F(PairedEntryCityPickerTlsTest, ALoadedCooldownCountsDownEachSecondAndUnlocksTheChipsAtZero) {
   routes().setCooldown(std::chrono::seconds(90));
-  changedElsewhere("svc-1003", "mow");
+  changedElsewhere("1003", "mow");
   openLoaded(svc1003);
   ASSERT_TRUE(shows(key(PairedEntryCityPicker::kCooldownKey)));
   EXPECT_TRUE(showsText("Again in 1:30"));
@@ -146,7 +146,7 @@ TEST_F(PairedEntryCityPickerTlsTest, ALoadedCooldownCountsDownEachSecondAndUnloc
   // The backend's wait is over too: the next change goes through.
   tester->tap(find::byKey(chip("led")));
   ASSERT_TRUE(settle([&] { return selected("led"); }));
-  EXPECT_EQ(record("svc-1003")["selected_mode"], "led");
+  EXPECT_EQ(record("1003")["selected_mode"], "led");
 }
 
 TEST_F(PairedEntryCityPickerTlsTest, ARefusedChangeDuringTheCooldownStartsTheCountdownWithTheBackendsSeconds) {
@@ -158,7 +158,7 @@ TEST_F(PairedEntryCityPickerTlsTest, ARefusedChangeDuringTheCooldownStartsTheCou
 
   tester->tap(find::byKey(chip("ovb")));
   ASSERT_TRUE(settle([&] { return shows(key(PairedEntryCityPicker::kCooldownKey)); }));
-  EXPECT_EQ(changes("svc-1003"), 2u);
+  EXPECT_EQ(changes("1003"), 2u);
   // The countdown the backend's answer gave: 300 s from the first change, some 20 s ago.
   const std::string shown = tester->widget<ui::Text>(find::byKey(key(PairedEntryCityPicker::kCooldownKey))).props.data;
   const std::size_t colon = shown.rfind(':');
@@ -169,14 +169,14 @@ TEST_F(PairedEntryCityPickerTlsTest, ARefusedChangeDuringTheCooldownStartsTheCou
   EXPECT_TRUE(selected("led")) << "the selection stays after a refusal";
   EXPECT_FALSE(showsText("Something went wrong"));
   EXPECT_FALSE(showsText("Wait " + std::to_string(wait) + " seconds")) << "a cooldown refusal shows only the countdown";
-  EXPECT_EQ(record("svc-1003")["selected_mode"], "led");
+  EXPECT_EQ(record("1003")["selected_mode"], "led");
 
   // The countdown ends with the backend's wait: the change then goes through.
   passSeconds(wait);
   EXPECT_FALSE(shows(key(PairedEntryCityPicker::kCooldownKey)));
   tester->tap(find::byKey(chip("ovb")));
   ASSERT_TRUE(settle([&] { return selected("ovb"); }));
-  EXPECT_EQ(record("svc-1003")["selected_mode"], "ovb");
+  EXPECT_EQ(record("1003")["selected_mode"], "ovb");
 }
 
 TEST_F(PairedEntryCityPickerTlsTest, OtherRefusalsShowTheBackendsMessageOrTheGeneralText) {
@@ -208,7 +208,7 @@ TEST_F(PairedEntryCityPickerTlsTest, OtherRefusalsShowTheBackendsMessageOrTheGen
 }
 
 TEST_F(PairedEntryCityPickerTlsTest, ACityTheBackendListsAsFullStaysChoosableWhileItIsTheServicesOwn) {
-  changedElsewhere("svc-1003", "led");
+  changedElsewhere("1003", "led");
   routes().setCityAvailable("led", false);
   routes().setCityAvailable("ovb", false);
   openLoaded(svc1003);
@@ -218,11 +218,11 @@ TEST_F(PairedEntryCityPickerTlsTest, ACityTheBackendListsAsFullStaysChoosableWhi
   EXPECT_FALSE(tappable("ovb")) << "full, and never this service's";
   tester->tap(find::byKey(chip("led")));
   ASSERT_TRUE(settle([&] { return selected("led"); }));
-  EXPECT_EQ(record("svc-1003")["selected_mode"], "led");
+  EXPECT_EQ(record("1003")["selected_mode"], "led");
 }
 
 TEST_F(PairedEntryCityPickerTlsTest, APickerWhoseStateSaysNotPairedIsHidden) {
-  routes().setPair("svc-1003", {.paired = false});
+  routes().setPair("1003", {.paired = false});
   open(svc1003, /*isRuAutoPairEntry=*/true);
   EXPECT_TRUE(showsText("Entry server city")) << "shown on the page's word until the state is known";
   ASSERT_TRUE(settle([&] { return !showsText("Entry server city"); }));
@@ -231,13 +231,13 @@ TEST_F(PairedEntryCityPickerTlsTest, APickerWhoseStateSaysNotPairedIsHidden) {
 
 TEST_F(PairedEntryCityPickerTlsTest, AnotherServiceIsReadAfreshAndARunningCooldownGoesOn) {
   routes().setCooldown(std::chrono::seconds(120));
-  changedElsewhere("svc-1003", "mow");
+  changedElsewhere("1003", "mow");
   openLoaded(svc1003);
   ASSERT_TRUE(showsText("Again in 2:00"));
   passSeconds(5);
 
   openLoaded(svc1002);
-  EXPECT_EQ(server->requestCount("GET", "/services/svc-1002/entry-cities"), 1u);
+  EXPECT_EQ(server->requestCount("GET", "/services/1002/entry-cities"), 1u);
   EXPECT_TRUE(selected("auto")) << "the other service's selection";
   EXPECT_TRUE(showsText("Again in 1:55")) << "the running countdown is not reset";
 }

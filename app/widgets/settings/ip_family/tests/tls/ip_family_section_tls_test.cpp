@@ -73,7 +73,7 @@ class IpFamilySectionTlsTest : public testing::ControllerTlsTest {
   void addService(const std::string& id) {
     auto& state = server->serviceApi().state();
     auto lock = korvel::testing::backend::lockState(state);
-    json::Json copy = *state.service(lock, "svc-1003");
+    json::Json copy = *state.service(lock, "1003");
     copy["id"] = id;
     state.services(lock).push_back(std::move(copy));
   }
@@ -241,7 +241,7 @@ struct ChangeCase {
 
 // One service whose tunnel runs throughout: IPv6 goes on, then off again.
 TEST_F(IpFamilySectionTlsTest, AConfirmedChangeReachesTheServerShowsAppliedAndReconnectsTheRunningTunnel) {
-  const std::string id = "svc-1003";
+  const std::string id = "1003";
   running(id);
   const ChangeCase cases[] = {
       {"IPv6 on: the tunnel follows once the server applied it", false, false},
@@ -308,10 +308,10 @@ struct UnconfirmedCase {
 };
 
 TEST_F(IpFamilySectionTlsTest, AnUnconfirmedChangeShowsWhyKeepsWhatTheServerReportedAndReconnectsNothing) {
-  running("svc-1003");
+  running("1003");
   addService("svc-ipf-no-ipv6");
   const UnconfirmedCase cases[] = {
-      {"the server never finishes: 60 reads 3 s apart", "svc-1003", -1, true, 60, "ip_family_verify_timeout_enable"},
+      {"the server never finishes: 60 reads 3 s apart", "1003", -1, true, 60, "ip_family_verify_timeout_enable"},
       {"the server finishes without IPv6", "svc-ipf-no-ipv6", 2, false, 3, "ip_family_error_ipv6_not_available"},
   };
   for (const UnconfirmedCase& c : cases) {

@@ -49,8 +49,8 @@ using toolkit::l10n::Args;
 
 ui::KeyRef key(const std::string& name) { return ui::ValueKey<std::string>::make(name); }
 
-const std::string kService = "svc-1001";
-const std::string kOther = "svc-1002";
+const std::string kService = "1001";
+const std::string kOther = "1002";
 
 class LocationSplitSectionTlsTest : public testing::SignedInTlsTest {
  protected:

@@ -40,7 +40,7 @@ json::Json measurable(json::Json package) {
   return package;
 }
 
-// The Netherlands (the client's country, Amsterdam owned as svc-1001), Germany and France.
+// The Netherlands (the client's country, Amsterdam owned as 1001), Germany and France.
 json::Json searchCatalogue() {
   json::Json nl = country("nl", "NL", "Netherlands", json::Json::array({measurable(package("301", "ams", "Amsterdam", "ams-1"))}));
   nl["client_country"] = true;
@@ -69,10 +69,10 @@ class BestEntryTlsTest : public testing::SignedInTlsTest {
          preset("country:AT", "Austria", {{"en", "Austria"}}), preset("city:DE", "Berlin"),
          preset("country:AL", "Albania")}));
     {
-      // svc-1001 stands in Amsterdam, so it owns the catalogue's package 301.
+      // 1001 stands in Amsterdam, so it owns the catalogue's package 301.
       auto& state = server->serviceApi().state();
       auto lock = korvel::testing::backend::lockState(state);
-      json::Json* service = state.service(lock, "svc-1001");
+      json::Json* service = state.service(lock, "1001");
       ASSERT_NE(service, nullptr);
       (*service)["flag"] = "NL";
       (*service)["city_names"] = json::Json::array({json::Json{{"lang", "en"}, {"name", "Amsterdam"}}});
@@ -172,7 +172,7 @@ TEST_F(BestEntryTlsTest, AnOwnedLocationWithHomeDirectSavesTheIntentByItsService
   const json::Json intent = savedIntent();
   ASSERT_TRUE(intent.is_object());
   EXPECT_EQ(intent.value("home_direct", false), true);
-  EXPECT_EQ(intent.value("entry_service_id", ""), "svc-1001");
+  EXPECT_EQ(intent.value("entry_service_id", ""), "1001");
   EXPECT_FALSE(intent.contains("entry_package_id"));
 }
 
@@ -218,16 +218,16 @@ TEST_F(BestEntryTlsTest, ARouteSavesItsSplitIntentAndPlansTheLocationsToBuy) {
   const json::Json intent = savedIntent();
   ASSERT_TRUE(intent.is_object());
   EXPECT_EQ(intent.value("home_direct", false), true);
-  EXPECT_EQ(intent.value("entry_service_id", ""), "svc-1001") << "the owned entry goes by its service";
+  EXPECT_EQ(intent.value("entry_service_id", ""), "1001") << "the owned entry goes by its service";
   EXPECT_FALSE(intent.contains("entry_package_id"));
-  EXPECT_EQ(intent.value("exit_service_id", ""), "svc-1002") << "the owned exit goes by its service too";
+  EXPECT_EQ(intent.value("exit_service_id", ""), "1002") << "the owned exit goes by its service too";
   EXPECT_FALSE(intent.contains("exit_package_id"));
   ASSERT_TRUE(intent["rules"].is_array());
   ASSERT_EQ(intent["rules"].size(), 2u);
   EXPECT_EQ(intent["rules"][0].value("country", ""), "US");
   EXPECT_EQ(intent["rules"][0].value("exit_package_id", ""), "304");
   EXPECT_EQ(intent["rules"][1].value("country", ""), "AT");
-  EXPECT_EQ(intent["rules"][1].value("exit_service_id", ""), "svc-1001");
+  EXPECT_EQ(intent["rules"][1].value("exit_service_id", ""), "1001");
 
   ASSERT_EQ(page().picks.size(), 2u);
   EXPECT_EQ(page().picks[0].city.id, "fra");
@@ -247,7 +247,7 @@ TEST_F(BestEntryTlsTest, ARouteWithNothingLeftToBuyIsConfirmedAndThePageCloses) 
   best().onPair({.entry = latencyOf("301"), .exits = {}, .homeDirect = false, .customExits = {}, .toBuy = {}});
   confirm();
   EXPECT_EQ(world->closed.value(), std::optional<bool>(true));
-  EXPECT_EQ(savedIntent().value("entry_service_id", ""), "svc-1001");
+  EXPECT_EQ(savedIntent().value("entry_service_id", ""), "1001");
 }
 
 TEST_F(BestEntryTlsTest, AFinishedControllerIsKeptBetweenOpeningsUntilAnotherActionAndGoesAtThePagesEnd) {

@@ -273,7 +273,7 @@ TEST_F(OrderFlowsTlsTest, RouteWithEnoughFreeSeatsIsOrderedFromThem) {
   const json::Json intent = splits().savedIntent(server->serviceApi().state());
   EXPECT_EQ(intent["home_direct"], true);
   EXPECT_EQ(intent.value("entry_package_id", ""), "303");
-  EXPECT_EQ(intent.value("exit_service_id", ""), "svc-1001") << "the account's Amsterdam service is the exit";
+  EXPECT_EQ(intent.value("exit_service_id", ""), "1001") << "the account's Amsterdam service is the exit";
   EXPECT_FALSE(intent.contains("exit_package_id"));
   EXPECT_TRUE(plan().empty());
 }

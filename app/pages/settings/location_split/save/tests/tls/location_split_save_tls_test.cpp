@@ -96,9 +96,9 @@ class LocationSplitSaveTlsTest : public testing::SignedInTlsTest {
 };
 
 TEST_F(LocationSplitSaveTlsTest, TheConfigurationIsStoredOnTheBackendAndThePageClosesWithItsRevision) {
-  open(R"({"entry_service_id":"svc-1001","others":"direct","presets":[
+  open(R"({"entry_service_id":"1001","others":"direct","presets":[
              {"id":"custom:1","name":"Mine","domains":["shop.example"]}],
-           "rules":[{"preset_id":"custom:1","destination":"svc-1002"},{"preset_id":"streaming","destination":"direct"}]})",
+           "rules":[{"preset_id":"custom:1","destination":"1002"},{"preset_id":"streaming","destination":"direct"}]})",
        "");
   // The split is switched on for the first time: other traffic starts unchosen.
   ASSERT_EQ(page().c.others, "");
@@ -108,14 +108,14 @@ TEST_F(LocationSplitSaveTlsTest, TheConfigurationIsStoredOnTheBackendAndThePageC
   ASSERT_TRUE(settle([&] { return closed.isReady(); })) << page().errorKey << ": " << page().error.value_or("");
   ASSERT_TRUE(closed.value());
   json::Json stored = splits().storedConfig(server->serviceApi().state());
-  EXPECT_EQ(stored["entry_service_id"], "svc-1001");
+  EXPECT_EQ(stored["entry_service_id"], "1001");
   EXPECT_EQ(stored["others"], "direct");
   EXPECT_EQ(stored["others_explicit"], true) << "other traffic was chosen explicitly";
   ASSERT_EQ(stored["rules"].size(), 2u);
-  EXPECT_EQ(stored["rules"][0]["destination"], "svc-1002");
+  EXPECT_EQ(stored["rules"][0]["destination"], "1002");
   EXPECT_EQ(stored["presets"][0]["id"], "custom:1");
   EXPECT_EQ(closed.value()->revision, stored["revision"].get<std::int64_t>());
-  EXPECT_EQ(closed.value()->entryServiceId, "svc-1001");
+  EXPECT_EQ(closed.value()->entryServiceId, "1001");
   EXPECT_FALSE(readLocalLocationSplitConfig(*prefs(), kOwner)) << "not per device: nothing kept locally";
 }
 
@@ -123,29 +123,29 @@ TEST_F(LocationSplitSaveTlsTest, PerDeviceOnlyKeepsTheSavedConfigurationOnTheDev
   const std::string owner = MyAPI::_accessTokenOwner(MyAPI::accessToken);
   toolkit::async::Future<void> flagged = setSplitTunnelPerDeviceOnly(prefs(), true, owner);
   ASSERT_TRUE(pump(flagged));
-  open(R"({"entry_service_id":"svc-1001","others":"svc-1003","rules":[{"preset_id":"streaming","destination":"block"}]})",
-       "svc-1001");
+  open(R"({"entry_service_id":"1001","others":"1003","rules":[{"preset_id":"streaming","destination":"block"}]})",
+       "1001");
   ASSERT_TRUE(settle([&] { return page().perDeviceOnly; }));
-  page().c.rules.push_back({.destination = "svc-1002", .presetId = "banking"});
+  page().c.rules.push_back({.destination = "1002", .presetId = "banking"});
   ASSERT_TRUE(save());
   ASSERT_TRUE(settle([&] { return closed.isReady(); })) << page().errorKey << ": " << page().error.value_or("");
   ASSERT_TRUE(closed.value());
   json::Json stored = splits().storedConfig(server->serviceApi().state());
   const std::optional<LocationSplitConfig> local = readLocalLocationSplitConfig(*prefs(), owner);
   ASSERT_TRUE(local);
-  EXPECT_EQ(local->entryServiceId, "svc-1001");
-  EXPECT_EQ(local->others, "svc-1003");
+  EXPECT_EQ(local->entryServiceId, "1001");
+  EXPECT_EQ(local->others, "1003");
   ASSERT_EQ(local->rules.size(), 2u);
   EXPECT_EQ(local->rules[0].destination, "block");
-  EXPECT_EQ(local->rules[1].destination, "svc-1002");
+  EXPECT_EQ(local->rules[1].destination, "1002");
   EXPECT_EQ(stored["rules"].size(), 2u) << "stored on the backend as well";
   EXPECT_EQ(local->revision, stored["revision"].get<std::int64_t>()) << "written again with the new revision";
 }
 
 TEST_F(LocationSplitSaveTlsTest, ARefusalKeepsThePageOpenWithItsText) {
   splits().refuseNextSave(409, std::string("split_exits_limit"), "Too many exits");
-  open(R"({"entry_service_id":"svc-1001","others":"svc-1002","rules":[]})", "svc-1001");
-  page().c.others = "svc-1003";
+  open(R"({"entry_service_id":"1001","others":"1002","rules":[]})", "1001");
+  page().c.others = "1003";
   ASSERT_TRUE(save());
   EXPECT_EQ(page().errorKey, "location_split_rejected_split_exits_limit");
   EXPECT_EQ(page().error, page().text("location_split_err_exits_limit"));

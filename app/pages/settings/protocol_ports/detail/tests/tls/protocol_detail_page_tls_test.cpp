@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 using namespace detail_testing;
 using enum ProtocolKind;
 
-const std::string kService = "svc-1003";
+const std::string kService = "1003";
 const std::string kAwgRoute = "/services/" + kService + "/korvel-awg-params";
 const std::vector<int> kSeven = {2083, 2087, 2096, 8443, 8880, 24443, 44443};
 

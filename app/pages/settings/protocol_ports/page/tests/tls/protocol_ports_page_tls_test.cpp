@@ -37,7 +37,7 @@ using screen_testing::ScreenLook;
 using settings_testing::key;
 
 // Helsinki: korvel and vless recommended; hysteria, wireguard, openvpn and shadowsocks not.
-const std::string kService = "svc-1003";
+const std::string kService = "1003";
 const std::string kRoute = "/services/" + kService + "/protocol-ports";
 
 class ProtocolPortsPageTlsTest : public settings_testing::AppScreenTlsTest {
@@ -280,7 +280,7 @@ TEST_F(ProtocolPortsPageTlsTest, AnApplyFoundUnderWayAtOpenEndsSlowAfterSixtyPol
 
 TEST_F(ProtocolPortsPageTlsTest, TheSecondDraxoPortOfAReplyBecomesTheServicesDraxoPortOverride) {
   // Amsterdam: Draxo on its fixed port 22, and WireGuard.
-  const std::string amsterdam = "svc-1001";
+  const std::string amsterdam = "1001";
   seed({{"draxo:1", 8443}}, amsterdam);
   MyAPI::setDraxoPortOverride(amsterdam, std::string("9999"));
   open({"en", 1}, amsterdam);

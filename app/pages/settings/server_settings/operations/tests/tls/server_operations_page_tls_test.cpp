@@ -37,9 +37,9 @@ using korvel::testing::backend::RouteFault;
 using korvel::testing::backend::ServerOpsRoutes;
 using korvel::testing::backend::SharingRoutes;
 
-const std::string kService = "svc-1001";
-const std::string kChangeIp = "/services/svc-1001/change-ip";
-const std::string kIpFamily = "/services/svc-1001/ip-family";
+const std::string kService = "1001";
+const std::string kChangeIp = "/services/1001/change-ip";
+const std::string kIpFamily = "/services/1001/ip-family";
 
 class ServerOperationsPageTlsTest : public ServerSettingsTlsTest {
  protected:
@@ -239,7 +239,7 @@ TEST_F(ServerOperationsPageTlsTest, DeletingAVpnRemovesItForEachKindOfSeat) {
   const std::vector<Case> cases = {
       {"own", serviceFrom("1101"), "/services/1101/cancel", false},
       {"own shared", serviceFrom("1101", {{"vpn_tier", "shared"}}), "/services/1101/cancel", false},
-      {"guest seat", serviceFrom("svc-2001", {{"access", "guest"}, {"share_id", share}}),
+      {"guest seat", serviceFrom("2001", {{"access", "guest"}, {"share_id", share}}),
        "/shares/incoming/" + std::to_string(share), true},
   };
   for (const Case& c : cases) {
@@ -260,7 +260,7 @@ TEST_F(ServerOperationsPageTlsTest, DeletingAVpnRemovesItForEachKindOfSeat) {
 }
 
 TEST_F(ServerOperationsPageTlsTest, DeletingAnOwnServiceWithoutAWholeNumberIdSendsNothing) {
-  open(listed(kService));
+  open(serviceFrom("svc-1001"));
   server->clearRequests();
   confirmAndDeleteVpn(page()).ignore();
   world->tapKey("confirm-delete-vpn");

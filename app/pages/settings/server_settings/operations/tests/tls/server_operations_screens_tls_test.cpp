@@ -52,7 +52,7 @@ TEST_F(ServerOperationsScreensTlsTest, TheChangeIpWaitAndARunningRestartInEnglis
   ActiveServicePtr service;
   const DataOrFailure<ActiveServiceList> listed = wait(getActiveServices({.includeFree = false}));
   for (const ActiveServicePtr& one : listed.data().value_or(ActiveServiceList{})) {
-    if (one->id() == "svc-1001") service = one;
+    if (one->id() == "1001") service = one;
   }
   ASSERT_TRUE(service);
   for (const ScreenLook& look : screen_testing::screenLooks()) {

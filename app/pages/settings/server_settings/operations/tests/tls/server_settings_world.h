@@ -6,7 +6,7 @@
 // network together.
 //
 //   class MyTest : public server_settings_testing::ServerSettingsTlsTest {};
-//   open(serviceOf("svc-1001"));
+//   open(serviceOf("1001"));
 //   confirmAndChangeIp(page()).ignore();
 //   tapKey("change-ip-confirm");
 //   ASSERT_TRUE(settle([&] { return page().changeIpCooldownSeconds.has_value(); }));

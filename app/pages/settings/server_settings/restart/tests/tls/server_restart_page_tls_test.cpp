@@ -27,8 +27,8 @@ using namespace std::chrono_literals;
 using korvel::testing::backend::RouteFault;
 using korvel::testing::backend::ServerOpsRoutes;
 
-const std::string kService = "svc-1001";
-const std::string kRestart = "/services/svc-1001/restart";
+const std::string kService = "1001";
+const std::string kRestart = "/services/1001/restart";
 
 class ServerRestartPageTlsTest : public ServerSettingsTlsTest {
  protected:
@@ -228,7 +228,7 @@ TEST_F(ServerRestartPageTlsTest, ADoneRestartReconnectsTheTunnelOfThatServiceOnl
     std::string service;
     bool reconnects;
   };
-  for (const Case& c : {Case{"svc-1002", false}, Case{kService, true}}) {
+  for (const Case& c : {Case{"1002", false}, Case{kService, true}}) {
     SCOPED_TRACE(c.service);
     log::ScopedLogCapture logs;
     leavePages();
