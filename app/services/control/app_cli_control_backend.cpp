@@ -11,6 +11,7 @@
 #include "app/services/active_services/get_active_services.h"
 #include "app/services/draxo/options/draxo_canary.h"
 #include "app/services/control/cli_error.h"
+#include "app/services/control/cli_free_location.h"
 #include "app/services/control/wire/cli_json.h"
 #include "app/services/control/wire/cli_request.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
@@ -261,6 +262,21 @@ async::Task<ActiveServicePtr> AppCliControlBackend::_cachedService(Self self, st
   co_return nullptr;
 }
 
+// The place of a free session, read once per session (its cities stay while it runs); a
+// read that found none is tried again after kFreePlaceRetry.
+async::Task<std::optional<std::string>> AppCliControlBackend::_freeLocation(Self self, std::string id) {
+  if (!id.starts_with("free:")) co_return std::nullopt;
+  const time::MonoTime now = self->_executor.now();
+  if (self->_freePlace && self->_freePlace->serviceId == id &&
+      (self->_freePlace->location || now - self->_freePlace->readAt < kFreePlaceRetry)) {
+    co_return self->_freePlace->location;
+  }
+  const async::Task<std::optional<std::string>> reading = cliFreeLocation(id);
+  std::optional<std::string> location = co_await reading;
+  self->_freePlace = FreePlace{id, location, now};
+  co_return location;
+}
+
 // The asked service as a kept list names it (the whole pick, ambiguity included), for a
 // signed-in connect: the app's kept list, else the services this channel last read for the
 // same account; none when neither is kept or settles the choice.
@@ -310,6 +326,9 @@ async::Task<CliStatus> AppCliControlBackend::statusTask(Self self) {
       pending && pending->serviceId ? pending->serviceId : MyVPN::state().activeServiceId;
   ActiveServicePtr cached;
   if (activeId) cached = co_await _cachedService(self, *activeId);
+  // A free session's service is kept in no list and names no place of its own.
+  std::optional<std::string> freeLocation;
+  if (activeId && !cached) freeLocation = co_await _freeLocation(self, *activeId);
 
   CliStatus status;
   if (pending) {
@@ -319,6 +338,8 @@ async::Task<CliStatus> AppCliControlBackend::statusTask(Self self) {
       status.serviceName = _serviceName(*cached);
       status.endpoint = nonEmpty(cached->ipv4());
       status.location = nonEmpty(cached->locationLabel());
+    } else {
+      status.location = freeLocation;
     }
     status.protocol = std::string(backendName(pending->protocol.value_or(MyVPN::state()._selectedProtocol)));
     status.signedIn = self->_sources.signedIn();
@@ -347,6 +368,8 @@ async::Task<CliStatus> AppCliControlBackend::statusTask(Self self) {
     status.serviceName = _serviceName(*cached);
     status.endpoint = nonEmpty(cached->ipv4());
     status.location = nonEmpty(cached->locationLabel());
+  } else {
+    status.location = freeLocation;
   }
   if (status.state == "failed") {
     status.protocol = std::string(backendName(failedConnectKind()));

@@ -10,6 +10,10 @@
 // A connect that does not wait and names its service takes it from the kept list when that
 // list knows it, so that it answers at once even while a moving tunnel delays a fresh read.
 //
+// A free session's service ("free:" and its session id) is kept in no list and names no
+// place: the status reads its place from the free tier (cliFreeLocation), once per session
+// (a read that found none again after 60 s).
+//
 // A connect the controller has taken and not yet answered (MyVPN::pendingConnect) is reported
 // as "connecting" for its service, and the status events hear of it at once. Failures are
 // told in the customer's words (ConnectFailureText); the runner's own texts go to the log.
@@ -79,6 +83,8 @@ class AccountEmailMemo {
 class AppCliControlBackend final : public CliControlBackend, public std::enable_shared_from_this<AppCliControlBackend> {
  public:
   static constexpr time::Duration kWatchPeriod = std::chrono::seconds(2);
+  // A free session's place that could not be read is read again after this long.
+  static constexpr time::Duration kFreePlaceRetry = std::chrono::seconds(60);
   static constexpr const char* kNotSignedIn = "the KorvelVPN app is not signed in; sign in from its window";
 
   // `executor`: the app's loop (null: the current one).
@@ -130,6 +136,7 @@ class AppCliControlBackend final : public CliControlBackend, public std::enable_
   static toolkit::async::Task<> _emitIfChanged(std::weak_ptr<AppCliControlBackend> weak);
   static toolkit::async::Task<ActiveServicePtr> _cachedService(Self self, std::string id);
   static toolkit::async::Task<ActiveServicePtr> _keptService(Self self, std::string asked);
+  static toolkit::async::Task<std::optional<std::string>> _freeLocation(Self self, std::string id);
 
   void _requireSignedIn() const;
   toolkit::async::Future<ActiveServiceList> _requireServices();
@@ -162,6 +169,13 @@ class AppCliControlBackend final : public CliControlBackend, public std::enable_
     ActiveServiceList services;
   };
   std::optional<ReadServices> _lastRead;
+  // The place of the free session last read (cliFreeLocation), by its service id.
+  struct FreePlace {
+    std::string serviceId;
+    std::optional<std::string> location;
+    time::MonoTime readAt;
+  };
+  std::optional<FreePlace> _freePlace;
 };
 
 }  // namespace korvel::app

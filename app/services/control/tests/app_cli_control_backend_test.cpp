@@ -13,6 +13,7 @@
 #include "app/services/api_base/tests/fake_endpoint_context.h"
 #include "app/services/control/cli_control_router.h"
 #include "app/services/control/cli_error.h"
+#include "app/services/control/cli_free_location.h"
 #include "app/services/connection/my_vpn.h"
 #include "app/services/draxo/options/draxo_canary.h"
 #include "app/services/protocols/draxo_vpn_protocol.h"
@@ -238,6 +239,76 @@ TEST_F(AppCliControlBackendTest, AServiceMissingFromTheCacheOrAnUnreadableCacheK
   MyVPN::state().activeServiceId = "s1";
   cacheFails = true;
   EXPECT_EQ(statusJson(), R"({"state":"connected","service":"s1","protocol":"korvel-draxo","signed_in":true})");
+}
+
+// The free tier's cities as its "locations" call lists them.
+const char* const kFreeLocations = R"([
+  {"city_id": 11, "label": "fra-1", "country_code": "DE", "available": true, "city_code": "fra"},
+  {"city_id": 21, "label": "ams-1", "country_code": "NL", "available": true, "city_code": "ams"},
+  {"city_id": 31, "label": "xyz-1", "country_code": "FI", "available": true, "city_code": "xyz"},
+  {"city_id": 41, "label": "xyz-2", "available": true}
+])";
+
+TEST(FreeExitLocationTest, TheExitCityIsNamedByItsCityElseItsCountry) {
+  const std::vector<FreeVpnLocation> locations = FreeVpnLocation::listFromJson(json::parse(kFreeLocations).value());
+  const std::vector<std::pair<std::int64_t, std::optional<std::string>>> cases = {
+      {21, "Amsterdam, NL"},
+      {11, "Frankfurt, DE"},
+      {31, "Finland"},        // a city the table does not know: its country
+      {41, std::nullopt},     // neither a city nor a country
+      {99, std::nullopt},     // no such city
+  };
+  for (const auto& [city, place] : cases) EXPECT_EQ(freeExitLocation(locations, city), place) << city;
+}
+
+// A free session's service is in no kept list and names no place: the status names the
+// session's exit city (the last of its cities) from the free tier's data, read once for
+// the session, and nothing for a session that is not the account's running one.
+TEST_F(AppCliControlBackendTest, AConnectedFreeSessionIsPlacedAtItsExitCity) {
+  const std::string session = "0f6c2a3e-8d2b-4c61-9a57-3b2f1e0d9c84";
+  std::string running = session;
+  int freeCalls = 0;
+  api->setHandler([&](const toolkit::http::FakeRequest& r) {
+    if (r.url.ends_with("/free-vpn/status")) {
+      ++freeCalls;
+      return toolkit::http::FakeReply::json(
+          200, {{"status", "success"},
+                {"data", {{"session", {{"session_id", running}, {"state", "active"}, {"city_ids", {41, 21}}}}}}});
+    }
+    if (r.url.ends_with("/free-vpn/locations")) {
+      ++freeCalls;
+      return toolkit::http::FakeReply::json(
+          200, {{"status", "success"}, {"data", {{"locations", json::parse(kFreeLocations).value()}}}});
+    }
+    if (r.url.ends_with("/health")) return toolkit::http::FakeReply::json(200, {{"status", "success"}});
+    return toolkit::http::FakeReply::json(503, json::Json::object());
+  });
+  testing::signInForTest("1001");
+  runner.draxo.setDefault("status", Reply::value("connected"));
+  MyVPN::state().activeServiceId = "free:" + session;
+  const std::string placed = R"({"state":"connected","service":"free:)" + session +
+                             R"(","protocol":"korvel-draxo","location":"Amsterdam, NL","signed_in":true})";
+  EXPECT_EQ(statusJson(), placed);
+  const int reads = freeCalls;
+  EXPECT_EQ(reads, 2);
+  EXPECT_EQ(statusJson(), placed);
+  EXPECT_EQ(freeCalls, reads) << "a session's place is read once";
+
+  // Another session runs for the account: this one is placed nowhere.
+  const std::string other = "7d1e5b20-3c4f-4a8e-b6d9-2e0f1a3c5b7d";
+  MyVPN::state().activeServiceId = "free:" + other;
+  EXPECT_EQ(statusJson(), R"({"state":"connected","service":"free:)" + other +
+                              R"(","protocol":"korvel-draxo","signed_in":true})");
+  running = other;
+  clock.advance(AppCliControlBackend::kFreePlaceRetry);
+  EXPECT_EQ(textMember(value(backend->status()).toJson(), "location"), "Amsterdam, NL")
+      << "a place not found is read again later";
+
+  // The saved free entry names no session: nothing is asked.
+  const int before = freeCalls;
+  MyVPN::state().activeServiceId = "free:saved";
+  EXPECT_EQ(textMember(value(backend->status()).toJson(), "location"), "");
+  EXPECT_EQ(freeCalls, before);
 }
 
 TEST_F(AppCliControlBackendTest, ServicesAreFetchedAnewEachTime) {
