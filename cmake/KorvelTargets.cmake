@@ -5,6 +5,15 @@ add_library(korvel_options INTERFACE)
 target_compile_options(korvel_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
 if(KORVEL_WERROR)
   target_compile_options(korvel_options INTERFACE -Werror)
+  # g++ 12's optimiser reports overlapping copies inside std::string's operator+, copies out
+  # of bounds inside std::vector's insert and unset values inside nested std::optional that
+  # cannot happen; in optimised builds they stay warnings rather than stopping the build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
+     AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(korvel_options INTERFACE -Wno-error=restrict -Wno-error=array-bounds
+                           -Wno-error=stringop-overflow -Wno-error=stringop-overread
+                           -Wno-error=maybe-uninitialized)
+  endif()
 endif()
 target_include_directories(korvel_options INTERFACE ${PROJECT_SOURCE_DIR})
 

@@ -163,7 +163,7 @@ std::optional<BackendAnswer> SupportRoutes::answer(const ReceivedRequest& reques
     if (target == nullptr) {
       const long long serial = mine["serial"].get<long long>() + 1;
       mine["serial"] = serial;
-      char number[16];
+      char number[24];
       std::snprintf(number, sizeof number, "S%07lld", serial);
       tickets.push_back({{"number", number},
                          {"state", "open"},
