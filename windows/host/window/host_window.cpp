@@ -7,6 +7,7 @@
 #include "platform/toolkit/engine/engine.h"
 #include "platform/toolkit/engine/engine_view.h"
 #include "platform/toolkit/engine/plugin_registry.h"
+#include "platform/toolkit/ui/backend/headless_view.h"
 #include "windows/host/window/register_bridge_channels.h"
 #include "windows/host/window/register_plugins.h"
 
@@ -81,6 +82,9 @@ bool HostWindow::OnCreate() {
     _engineController.reset();
     return false;
   }
+  // Run headless, the program shows its pixels to nobody: its frames build and lay out
+  // but paint nothing.
+  if (auto* headless = view->headlessView()) headless->setPaintsFrames(false);
 
   RegisterPlugins(*engine, _project.entrypointArguments, _ports.secureStorage);
   RegisterBridgeChannels(*_bridge.bridge, engine->messenger(), _artifactExport, _launchAtLogin);

@@ -6,6 +6,7 @@
 #include "platform/toolkit/ui/services/text_input_service.h"
 #include "platform/toolkit/ui/backend/view_input.h"
 #include "platform/toolkit/ui/rendering/box/render_view.h"
+#include "platform/toolkit/ui/rendering/pipeline_owner.h"
 #include "platform/toolkit/ui/widgets/binding/exit_request.h"
 
 namespace korvel::toolkit::ui {
@@ -34,7 +35,20 @@ HeadlessView::~HeadlessView() {
 
 void HeadlessView::setMediaQueryData(MediaQueryData data) { _binding->handleMetricsChanged(std::move(data)); }
 
+void HeadlessView::setPaintsFrames(bool paints) {
+  if (paints == _paintsFrames) return;
+  _paintsFrames = paints;
+  if (!paints) return;
+  _frame.invalidate();
+  _binding->scheduler().scheduleFrame();
+}
+
 void HeadlessView::paint(RenderView& view) {
+  if (!_paintsFrames) {
+    // What was marked since is dropped: the next painted frame is painted whole.
+    if (view.owner() != nullptr) view.owner()->takeNodesNeedingPaint();
+    return;
+  }
   _frame.paint(view, _background);
   ++_framesPainted;
 }

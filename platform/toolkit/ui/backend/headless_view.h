@@ -13,6 +13,7 @@
 //   view.savePng(dir / "page.png");
 //   view.sendKeyEvent(KeyEvent::down(LogicalKey::tab, executor.now()));
 //   view.setLifecycleState(AppLifecycleState::hidden);   // frames stop, observers told
+//   view.setPaintsFrames(false);                 // frames go on, nothing is painted
 //
 // The binding is current on the thread while the view lives (WidgetsBinding::current()).
 // The view's text input service is a HeadlessTextInput (textInput()), installed in the
@@ -65,6 +66,12 @@ class HeadlessView {
   // of the last frame, and the switch to paint every frame whole.
   const FrameDamage& lastDamage() const { return _frame.lastDamage(); }
   RetainedFrame& retainedFrame() { return _frame; }
+  // Off: frames still build and lay out (and tickers, post-frame callbacks and input go
+  // on), but nothing is painted and frame() keeps the last painted image; for a view whose
+  // pixels nobody looks at (the program run headless). Turned on again, the next frame
+  // (asked for at once) is painted whole.
+  void setPaintsFrames(bool paints);
+  bool paintsFrames() const { return _paintsFrames; }
   // The straight colour of the frame's device pixel under a logical point; transparent
   // outside the frame or before the first.
   Color pixel(Offset logical) const;
@@ -97,6 +104,7 @@ class HeadlessView {
   ExitRequestGate _exitGate;
   std::optional<Color> _background;
   RetainedFrame _frame;
+  bool _paintsFrames = true;
   std::uint64_t _framesPainted = 0;
 };
 

@@ -29,13 +29,16 @@ void FrameScheduler::setFrameInterval(Duration interval) {
 FrameScheduler::CallbackId FrameScheduler::scheduleFrameCallback(FrameCallback fn) {
   const CallbackId id = _nextId++;
   _transient.emplace(id, std::move(fn));
-  scheduleFrame();
+  requestFrameForCallback();
   return id;
 }
 
 void FrameScheduler::cancelFrameCallback(CallbackId id) {
-  _transient.erase(id);
   _running.erase(id);
+  if (_transient.erase(id) == 0 || !_transient.empty() || _frameWanted) return;
+  // The frame was asked for by callbacks that are all gone: nothing would happen in it.
+  _frameTimer.cancel();
+  _frameRequested = false;
 }
 
 FrameScheduler::CallbackId FrameScheduler::addPersistentFrameCallback(FrameCallback fn) {
@@ -58,6 +61,11 @@ async::Future<void> FrameScheduler::endOfFrame() {
 }
 
 void FrameScheduler::scheduleFrame() {
+  _frameWanted = true;
+  requestFrameForCallback();
+}
+
+void FrameScheduler::requestFrameForCallback() {
   if (!framesEnabled()) {
     _frameRequested = true;
     return;
@@ -67,6 +75,7 @@ void FrameScheduler::scheduleFrame() {
 }
 
 void FrameScheduler::scheduleForcedFrame() {
+  _frameWanted = true;
   if (_frameTimer.isActive()) return;
   postFrame();
 }
@@ -118,6 +127,7 @@ void FrameScheduler::runGuarded(const FrameCallback& fn, const char* where) {
 void FrameScheduler::drawFrame() {
   _frameTimeStamp = _executor.now();
   _hadFrame = true;
+  _frameWanted = false;
   ++_frameCount;
 
   // Transient callbacks: the ones registered before the frame began, each once.

@@ -76,8 +76,9 @@ class FrameScheduler {
 
   // Runs fn once in the next frame (its transient phase) and requests that frame.
   CallbackId scheduleFrameCallback(FrameCallback fn);
-  // Unknown, already run or already cancelled ids are ignored. Cancelling does not
-  // withdraw the frame request.
+  // Unknown, already run or already cancelled ids are ignored. Cancelling the last
+  // pending callback withdraws the frame request when nothing else asked for that frame
+  // (a ticker muted right after it asked for its next tick draws no empty frame).
   void cancelFrameCallback(CallbackId id);
   std::size_t transientCallbackCount() const { return _transient.size(); }
 
@@ -114,6 +115,8 @@ class FrameScheduler {
  private:
   // The instant of the next frame on the grid (see above).
   MonoTime nextFrameTime() const;
+  // Asks for a frame on behalf of a transient callback.
+  void requestFrameForCallback();
   void postFrame();
   void drawFrame();
   void runGuarded(const FrameCallback& fn, const char* where);
@@ -128,6 +131,9 @@ class FrameScheduler {
   AppLifecycleState _lifecycle = AppLifecycleState::resumed;
   // A request made while frames were disabled.
   bool _frameRequested = false;
+  // Whether the pending (or kept) request came from scheduleFrame, scheduleForcedFrame or
+  // endOfFrame rather than from transient callbacks alone.
+  bool _frameWanted = false;
   async::Timer _frameTimer;
 
   CallbackId _nextId = 1;

@@ -10,7 +10,9 @@
 #include "platform/toolkit/async/virtual_executor.h"
 #include "platform/toolkit/channels/method_channel.h"
 #include "platform/toolkit/engine/engine.h"
+#include "platform/toolkit/engine/engine_view.h"
 #include "platform/toolkit/engine/plugin_registry.h"
+#include "platform/toolkit/ui/backend/headless_view.h"
 #include "platform/win/debug/sim_debug_output.h"
 #include "platform/win/files/sim_file_system.h"
 #include "platform/win/registry/sim_registry.h"
@@ -162,6 +164,19 @@ TEST_F(HostWindowTest, RegistersPluginsAndChannelsAndTheAppTalksToTheRunner) {
   }
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->isSuccess()) << status->debugString();
+  window.reset();
+}
+
+TEST_F(HostWindowTest, RunHeadlessTheWindowsFramesPaintNothing) {
+  REQUIRE_FAKE_APP();
+  auto window = makeWindow();
+  ASSERT_TRUE(window->Create(kMainWindowTitle, {0, 0}, {kMainWindowWidth, kMainWindowHeight}));
+  toolkit::ui::HeadlessView* view = window->engineController()->view()->headlessView();
+  ASSERT_NE(view, nullptr) << "the tests run on the offscreen platform, where the view is headless";
+  run();
+  EXPECT_GE(view->binding().scheduler().frameCount(), 1u) << "the app's frames are drawn";
+  EXPECT_EQ(view->framesPainted(), 0u) << "but nobody sees their pixels";
+  EXPECT_TRUE(view->frame().isNull());
   window.reset();
 }
 

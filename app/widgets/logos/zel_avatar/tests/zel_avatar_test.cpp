@@ -110,6 +110,10 @@ TEST_F(ZelAvatarTest, ALiveFaceDrawsAtMostOneFramePer25Ms) {
   EXPECT_GE(ticks, 25) << "it keeps moving";
   // The elapsed time follows the clock, not the frames drawn.
   EXPECT_NEAR(std::chrono::duration<double>(painter().elapsed()).count(), 1.0, 0.06);
+  // The pause asks for no frame of its own: every frame drawn moves the face.
+  const std::uint64_t frames = framesOver(1s);
+  EXPECT_LE(frames, 41u) << "frames drawn while the face waited out its pause";
+  EXPECT_GE(frames, 25u);
 }
 
 TEST_F(ZelAvatarTest, NoFramesInTheBackgroundOrUnderADisabledTickerModeAndItResumesAtTheCurrentTime) {

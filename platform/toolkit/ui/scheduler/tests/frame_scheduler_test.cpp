@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -86,6 +87,35 @@ TEST_F(FrameSchedulerTest, OneShotCallbacksRunOnceAndRegistrationsDuringAFrameWa
 
   advance(10 * kFrame);  // nothing pending: no more frames
   EXPECT_EQ(frames.frameCount(), 2u);
+}
+
+TEST_F(FrameSchedulerTest, CancellingEveryCallbackWithdrawsAFrameNothingElseAskedFor) {
+  struct Case {
+    const char* name;
+    // Also asked for by something other than the callbacks.
+    std::function<void(FrameScheduler&)> alsoAsk;
+    bool drawn;
+  };
+  const std::vector<Case> cases = {
+      {"callbacks alone", nullptr, false},
+      {"and a frame request", [](FrameScheduler& f) { f.scheduleFrame(); }, true},
+      {"and a forced frame", [](FrameScheduler& f) { f.scheduleForcedFrame(); }, true},
+      {"and a wait for the end of the frame", [](FrameScheduler& f) { f.endOfFrame().ignore(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    advance(3ms);
+    const auto before = frames.frameCount();
+    const auto first = frames.scheduleFrameCallback([](MonoTime) {});
+    const auto second = frames.scheduleFrameCallback([](MonoTime) {});
+    if (c.alsoAsk) c.alsoAsk(frames);
+    frames.cancelFrameCallback(first);
+    EXPECT_TRUE(frames.hasScheduledFrame()) << "one callback is still waiting";
+    frames.cancelFrameCallback(second);
+    EXPECT_EQ(frames.hasScheduledFrame(), c.drawn);
+    advance(50ms);
+    EXPECT_EQ(frames.frameCount() - before, c.drawn ? 1u : 0u);
+  }
 }
 
 TEST_F(FrameSchedulerTest, EndOfFrameCompletesAfterTheNextFrame) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/toolkit/async/exceptions.h"
+#include "platform/toolkit/async/timer.h"
 #include "platform/toolkit/ui/scheduler/tests/frame_fixture.h"
 
 namespace korvel::toolkit::ui {
@@ -17,6 +18,7 @@ class TickerTest : public FrameTest {
  protected:
   std::vector<Duration> ticks;
   std::shared_ptr<Ticker> ticker = vsync.createTicker([this](Duration elapsed) { ticks.push_back(elapsed); }, "test");
+  Ticker* throttled_ = nullptr;
 };
 
 TEST_F(TickerTest, ElapsedCountsFromTheFirstFrameAfterStart) {
@@ -33,7 +35,7 @@ TEST_F(TickerTest, ElapsedCountsFromTheFirstFrameAfterStart) {
   EXPECT_FALSE(ticker->isActive());
   advance(50ms);
   EXPECT_EQ(ticks.size(), 4u);
-  // The frame already asked for still comes; after it a stopped ticker asks for none.
+  // A stopped ticker asks for no frames.
   const auto framesAfterStop = frames.frameCount();
   advance(100ms);
   EXPECT_EQ(frames.frameCount(), framesAfterStop);
@@ -72,6 +74,24 @@ TEST_F(TickerTest, MutedTickerSkipsFramesButTimeKeepsElapsing) {
   ticker->setMuted(false);
   advance(10ms);  // next frame at 50 ms
   EXPECT_EQ(ticks.back(), 50ms);
+}
+
+TEST_F(TickerTest, ATickerThatPausesAfterEachTickDrawsNoFramesWhilePaused) {
+  // Each tick mutes the ticker for 15 ms (a throttle to a slower rate than the display's):
+  // the tick it asked for before its callback ran is withdrawn with the frame, so every
+  // frame drawn is a tick.
+  async::Timer pause;
+  auto throttled = vsync.createTicker([&](Duration elapsed) {
+    ticks.push_back(elapsed);
+    throttled_->setMuted(true);
+    pause = async::Timer(executor, 15ms, [&] { throttled_->setMuted(false); });
+  });
+  throttled_ = throttled.get();
+  throttled->start();
+  advance(200ms);
+  // Ticks at 0, 20, 40, ... 200 ms: one every second frame of the grid.
+  EXPECT_EQ(ticks.size(), 11u);
+  EXPECT_EQ(frames.frameCount(), ticks.size());
 }
 
 TEST_F(TickerTest, DestroyingAScheduledTickerCancelsItsCallback) {

@@ -32,11 +32,16 @@ WidgetsBinding::WidgetsBinding(async::Executor& executor, MediaQueryData view, D
     : _executor(executor),
       _view(std::move(view)),
       _scheduler(executor, frameInterval),
-      // Paint and layout marks made while a frame is being drawn are served by that frame.
+      // Paint and layout marks made while a frame is being drawn are served by that frame, and
+      // so are marks and builds asked for by its transient callbacks (tickers), which run
+      // before this binding's build, layout and paint in the same frame.
       _pipeline([this] {
-        if (!_drawingFrame) _scheduler.scheduleFrame();
+        if (_drawingFrame || _scheduler.schedulerPhase() == SchedulerPhase::transientCallbacks) return;
+        _scheduler.scheduleFrame();
       }),
-      _buildOwner([this] { _scheduler.scheduleFrame(); }),
+      _buildOwner([this] {
+        if (_scheduler.schedulerPhase() != SchedulerPhase::transientCallbacks) _scheduler.scheduleFrame();
+      }),
       _renderView(std::make_shared<RenderView>(viewConfigurationOf(_view))),
       _pointers(executor, [this](HitTestResult& result, Offset position) { _renderView->hitTest(result, position); }) {
   _buildOwner.setBinding(this);
