@@ -7,6 +7,8 @@
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -21,11 +23,20 @@ using runtime::IoResult;
 
 constexpr auto kAsTuple = asio::experimental::as_tuple(asio::use_awaitable);
 constexpr std::size_t kReadAhead = 64 * 1024;
+// What each pipe between sshd and the node holds. At the system's default of 64 KiB a bulk
+// transfer has the writer fill the pipe and wait for the reader again and again, both
+// woken for every 64 KiB; 1 MiB (the system's default ceiling for unprivileged
+// processes) lets each side move its data in long runs.
+constexpr int kPipeBytes = 1024 * 1024;
 
 class StdioConn final : public runtime::Conn {
  public:
   StdioConn(runtime::Runtime& rt, int inputFd, int outputFd)
       : _input(rt.context(), inputFd), _output(rt.context(), outputFd) {
+    // A refusal (a descriptor that is not a pipe, or the system's limits) leaves the pipe as
+    // it is.
+    (void)::fcntl(inputFd, F_SETPIPE_SZ, kPipeBytes);
+    (void)::fcntl(outputFd, F_SETPIPE_SZ, kPipeBytes);
     std::error_code ignored;
     _input.non_blocking(true, ignored);
     _output.non_blocking(true, ignored);
