@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/pages/home/home_page.h"
-#include "app/pages/home/state/home_page_state.h"
 #include "app/pages/home/view/tests/home_screen_backend.h"
+#include "app/pages/home/view/tests/home_shown.h"
 #include "app/services/api/my_api.h"
 #include "app/utils/testing/access_token_of.h"
 #include "app/utils/testing/app_screenshots.h"
@@ -47,15 +46,7 @@ TEST(HomeIdleFrames, TheConnectedHomeDrawsOnlyTheFacesFramesAndNoneWhenTheFaceIs
     MyAPI::accessToken = testing::accessTokenOf("customer-1");
     const ActiveServicePtr paris = testing::listedDraxoService("paris", "Paris, FR");
     testing::HomeScreenBackend backend(screen, {paris});
-    screen.show(HomePage::create({}));
-    screen.tester().pump();
-    HomePageState& state = screen.tester().state<HomePageState>(find::byType<HomePage>());
-    state.update([&] {
-      state._servicesList._services = {paris};
-      state._selectedService = paris;
-      state._servicesList._servicesLoading = false;
-      state.connectState(ConnectState::connect);
-    });
+    testing::showHomeWith(screen, {paris}, paris, ConnectState::connect);
     screen.waitForImages();
     // What the change to connected set moving settles.
     screen.tester().pump(2s);

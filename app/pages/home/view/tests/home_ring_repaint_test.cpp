@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/pages/home/home_page.h"
-#include "app/pages/home/state/home_page_state.h"
 #include "app/pages/home/view/tests/home_screen_backend.h"
+#include "app/pages/home/view/tests/home_shown.h"
 #include "app/services/api/my_api.h"
 #include "app/services/feature_flags/vpn_status_design_flag.h"
 #include "app/utils/testing/access_token_of.h"
@@ -66,15 +65,7 @@ TEST(HomeRingRepaint, AFrameOfTheTurningRingRepaintsTheRingsLayersAlone) {
     MyAPI::accessToken = testing::accessTokenOf("customer-1");
     const ActiveServicePtr paris = testing::listedDraxoService("paris", "Paris, FR");
     testing::HomeScreenBackend backend(screen, {paris});
-    screen.show(HomePage::create({}));
-    screen.tester().pump();
-    HomePageState& state = screen.tester().state<HomePageState>(find::byType<HomePage>());
-    state.update([&] {
-      state._servicesList._services = {paris};
-      state._selectedService = paris;
-      state._servicesList._servicesLoading = false;
-      state.connectState(ConnectState::connecting);
-    });
+    testing::showHomeWith(screen, {paris}, paris, ConnectState::connecting);
     screen.waitForImages();
     // The ring settles into its slot (its size animates over 300 ms) and turns.
     screen.tester().pump(std::chrono::milliseconds(500));
