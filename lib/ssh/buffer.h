@@ -16,10 +16,12 @@ using crypto::MutableByteView;
 
 // What has been read from the connection and not consumed yet: the version line and the
 // packets after it arrive in one byte stream, read in large pieces. Packets are decrypted
-// in place inside it, so wipe() zeroes all of it.
+// in place inside it, so wipe() zeroes all of it. A reader that falls behind a bulk
+// transfer takes up to 256 KiB a read: everything that one read brings reaches the
+// channels before their readers run, so a flow's data goes on in larger pieces.
 class InputBuffer {
  public:
-  explicit InputBuffer(std::size_t readSize = 64 * 1024) : _readSize(readSize) {}
+  explicit InputBuffer(std::size_t readSize = 256 * 1024) : _readSize(readSize) {}
   ~InputBuffer() { wipe(); }
 
   // Reads from the connection until at least `atLeast` bytes are buffered. The
