@@ -43,7 +43,7 @@ TEST_F(DraxoResumeTest, AChannelKilledMidTransferIsResumedWithoutLosingOrRepeati
   ASSERT_TRUE(echo.ok());
   NodeSettings settings;
   // The node drops the session's channel while the transfer below is under way.
-  settings.kill = TimedFault{.afterMs = 300};
+  settings.kill = TimedFault{.afterMs = 50};
   auto session = connect(settings, {}, /*resume=*/true);
   ASSERT_TRUE(session);
   // The next channel must not be killed again.
