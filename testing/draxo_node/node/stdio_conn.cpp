@@ -8,10 +8,17 @@
 #include <asio/use_awaitable.hpp>
 
 #include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 namespace korvel::testing::draxo_node {
@@ -28,6 +35,27 @@ constexpr std::size_t kReadAhead = 64 * 1024;
 // woken for every 64 KiB; 1 MiB (the system's default ceiling for unprivileged
 // processes) lets each side move its data in long runs.
 constexpr int kPipeBytes = 1024 * 1024;
+// Writes of this much and more go into the output pipe by reference (vmsplice) from a ring
+// of the connection's own, staged at most kStageBytes at a time: a plain write into a pipe
+// takes a fresh page from the system for every 4 KiB and clears it, which was most of the
+// node's time in a bulk download. Smaller writes (controls, acknowledgements) are plain.
+constexpr std::size_t kSpliceFrom = 8 * 1024;
+constexpr std::size_t kStageBytes = 256 * 1024;
+constexpr std::size_t kPageBytes = 4096;
+
+// The spliced bytes stay in the ring until sshd has read them, and nothing tells when it
+// has; but a pipe holds at most its capacity, and holds the newest bytes written, so every
+// byte written more than a capacity ago has been read. Stages never straddle the ring's
+// end (one that would starts again at the front), so a ring of twice the capacity and a
+// stage is never overwritten while the pipe still refers to it.
+struct SpliceRing {
+  explicit SpliceRing(std::size_t pipeCapacity)
+      : size((2 * (pipeCapacity + kStageBytes) + kPageBytes - 1) / kPageBytes * kPageBytes),
+        bytes(static_cast<std::byte*>(std::aligned_alloc(kPageBytes, size)), &std::free) {}
+  std::size_t size;
+  std::unique_ptr<std::byte, decltype(&std::free)> bytes;
+  std::size_t at = 0;  // where the next stage begins
+};
 
 class StdioConn final : public runtime::Conn {
  public:
@@ -37,6 +65,12 @@ class StdioConn final : public runtime::Conn {
     // it is.
     (void)::fcntl(inputFd, F_SETPIPE_SZ, kPipeBytes);
     (void)::fcntl(outputFd, F_SETPIPE_SZ, kPipeBytes);
+    // Only a pipe takes spliced pages; anything else is written plainly.
+    const int capacity = ::fcntl(outputFd, F_GETPIPE_SZ);
+    if (capacity > 0) {
+      _ring = std::make_unique<SpliceRing>(static_cast<std::size_t>(capacity));
+      if (!_ring->bytes) _ring.reset();
+    }
     std::error_code ignored;
     _input.non_blocking(true, ignored);
     _output.non_blocking(true, ignored);
@@ -64,6 +98,7 @@ class StdioConn final : public runtime::Conn {
   }
 
   asio::awaitable<IoResult> write(std::span<const std::byte> data) override {
+    if (_ring && data.size() >= kSpliceFrom) co_return co_await spliceWrite(data);
     std::size_t done = 0;
     while (done < data.size()) {
       if (isClosed()) co_return IoResult{done, runtime::closedError()};
@@ -96,6 +131,48 @@ class StdioConn final : public runtime::Conn {
     return _closed;
   }
 
+  // `data` a stage at a time: copied into the ring, then spliced until the pipe has all of
+  // it. A pipe that refuses splicing is written plainly from then on.
+  asio::awaitable<IoResult> spliceWrite(std::span<const std::byte> data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      const std::size_t stage = std::min(data.size() - done, kStageBytes);
+      SpliceRing& ring = *_ring;
+      if (ring.at + stage > ring.size) ring.at = 0;
+      std::byte* staged = ring.bytes.get() + ring.at;
+      std::memcpy(staged, data.data() + done, stage);
+      ring.at = (ring.at + stage) % ring.size;
+      std::size_t sent = 0;
+      while (sent < stage) {
+        if (isClosed()) co_return IoResult{done + sent, runtime::closedError()};
+        iovec piece{staged + sent, stage - sent};
+        const ssize_t n = ::vmsplice(_output.native_handle(), &piece, 1, SPLICE_F_NONBLOCK);
+        if (n > 0) {
+          sent += static_cast<std::size_t>(n);
+          continue;
+        }
+        const int why = n < 0 ? errno : 0;
+        if (why == EINTR) continue;
+        if (why == EAGAIN || why == EWOULDBLOCK) {
+          auto [ec] = co_await _output.async_wait(asio::posix::stream_descriptor::wait_write, kAsTuple);
+          if (ec) co_return IoResult{done + sent, isClosed() ? runtime::closedError() : Error::fromOs(ec)};
+          continue;
+        }
+        if (sent == 0 && (why == EINVAL || why == ENOSYS || why == EOPNOTSUPP)) {
+          _ring.reset();
+          IoResult rest = co_await write(data.subspan(done));
+          rest.bytes += done;
+          co_return rest;
+        }
+        const Error failed = why == 0 ? runtime::endOfStreamError()
+                                      : Error::fromOs(std::error_code(why, std::generic_category()));
+        co_return IoResult{done + sent, failed};
+      }
+      done += stage;
+    }
+    co_return IoResult{done, {}};
+  }
+
   std::mutex _mutex;
   bool _closed = false;
   // Read ahead of the reader: bytes [_readAt, _readEnd) wait to be read. One reader at a
@@ -103,6 +180,7 @@ class StdioConn final : public runtime::Conn {
   std::vector<std::byte> _ahead = std::vector<std::byte>(kReadAhead);
   std::size_t _readAt = 0;
   std::size_t _readEnd = 0;
+  std::unique_ptr<SpliceRing> _ring;  // with an output pipe that takes spliced pages
   asio::posix::stream_descriptor _input;
   asio::posix::stream_descriptor _output;
 };
