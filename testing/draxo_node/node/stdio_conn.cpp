@@ -30,11 +30,14 @@ using runtime::IoResult;
 
 constexpr auto kAsTuple = asio::experimental::as_tuple(asio::use_awaitable);
 constexpr std::size_t kReadAhead = 64 * 1024;
-// What each pipe between sshd and the node holds. At the system's default of 64 KiB a bulk
+// What the pipes between sshd and the node hold. At the system's default of 64 KiB a bulk
 // transfer has the writer fill the pipe and wait for the reader again and again, both
-// woken for every 64 KiB; 1 MiB (the system's default ceiling for unprivileged
-// processes) lets each side move its data in long runs.
-constexpr int kPipeBytes = 1024 * 1024;
+// woken for every 64 KiB. From sshd, 1 MiB (the system's default ceiling for unprivileged
+// processes) lets each side move its data in long runs. Towards sshd every byte queued in
+// the pipe is also time a small answer behind a download waits: 256 KiB keeps a
+// download's pace with a quarter of that wait.
+constexpr int kInputPipeBytes = 1024 * 1024;
+constexpr int kOutputPipeBytes = 256 * 1024;
 // Writes of this much and more go into the output pipe by reference (vmsplice) from a ring
 // of the connection's own, staged at most kStageBytes at a time: a plain write into a pipe
 // takes a fresh page from the system for every 4 KiB and clears it, which was most of the
@@ -63,8 +66,8 @@ class StdioConn final : public runtime::Conn {
       : _input(rt.context(), inputFd), _output(rt.context(), outputFd) {
     // A refusal (a descriptor that is not a pipe, or the system's limits) leaves the pipe as
     // it is.
-    (void)::fcntl(inputFd, F_SETPIPE_SZ, kPipeBytes);
-    (void)::fcntl(outputFd, F_SETPIPE_SZ, kPipeBytes);
+    (void)::fcntl(inputFd, F_SETPIPE_SZ, kInputPipeBytes);
+    (void)::fcntl(outputFd, F_SETPIPE_SZ, kOutputPipeBytes);
     // Only a pipe takes spliced pages; anything else is written plainly.
     const int capacity = ::fcntl(outputFd, F_GETPIPE_SZ);
     if (capacity > 0) {

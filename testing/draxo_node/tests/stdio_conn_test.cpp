@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,9 +30,9 @@ std::byte patternAt(std::uint64_t offset) {
 struct OutputCase {
   std::string name;
   bool pipe = true;
-  // The reader lets this much pile up before it reads on, so that the writer keeps the
-  // output full and the bytes the pipe refers to are the oldest they can be.
-  std::size_t lag = 0;
+  // The reader lets the output fill up before it reads on, so that the bytes the pipe
+  // refers to are the oldest they can be.
+  bool lag = false;
 };
 
 class StdioConnOutputTest : public ::testing::TestWithParam<OutputCase> {};
@@ -66,10 +66,10 @@ TEST_P(StdioConnOutputTest, WritesOfEverySizeReachALaggingReaderInOrderAndIntact
     std::vector<std::byte> piece(4096);
     std::uint64_t sinceLag = 0;
     for (;;) {
-      if (GetParam().lag > 0 && sinceLag >= 512 * 1024) {
-        int queued = 0;
-        while (!writerDone.load() && ::ioctl(fd, FIONREAD, &queued) == 0 &&
-               static_cast<std::size_t>(queued) < GetParam().lag) {
+      if (GetParam().lag && sinceLag >= 128 * 1024) {
+        // Until the writer's end has no room left (or the writer is done).
+        pollfd room{output[1], POLLOUT, 0};
+        while (!writerDone.load() && ::poll(&room, 1, 0) == 1 && (room.revents & POLLOUT)) {
           std::this_thread::yield();
         }
         sinceLag = 0;
@@ -111,7 +111,7 @@ TEST_P(StdioConnOutputTest, WritesOfEverySizeReachALaggingReaderInOrderAndIntact
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, StdioConnOutputTest,
-                         ::testing::Values(OutputCase{"pipe", true, 512 * 1024}, OutputCase{"socket", false, 0}),
+                         ::testing::Values(OutputCase{"pipe", true, true}, OutputCase{"socket", false, false}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
