@@ -144,7 +144,7 @@ class StdioConn final : public runtime::Conn {
       if (ring.at + stage > ring.size) ring.at = 0;
       std::byte* staged = ring.bytes.get() + ring.at;
       std::memcpy(staged, data.data() + done, stage);
-      ring.at = (ring.at + stage) % ring.size;
+      ring.at += stage;
       std::size_t sent = 0;
       while (sent < stage) {
         if (isClosed()) co_return IoResult{done + sent, runtime::closedError()};
