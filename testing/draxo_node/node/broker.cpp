@@ -2,6 +2,7 @@
 
 #include "lib/runtime/runtime.h"
 #include "lib/time/system_clock.h"
+#include "testing/draxo_node/node/carrier_placement.h"
 #include "testing/draxo_node/node/node_session.h"
 #include "testing/draxo_node/node/node_settings.h"
 #include "testing/draxo_node/node/stdio_handover.h"
@@ -18,13 +19,27 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace korvel::testing::draxo_node {
 
 namespace {
 
 using runtime::Error;
+
+// The broker's runtimes, one thread each, and which of them serves each carrier.
+struct BrokerRuntimes {
+  explicit BrokerRuntimes(std::size_t count) : placement(count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      runtimes.push_back(std::make_unique<runtime::Runtime>(time::SystemClock::instance(),
+                                                            runtime::Runtime::Options{.threads = 1}));
+    }
+  }
+  std::vector<std::unique_ptr<runtime::Runtime>> runtimes;
+  CarrierPlacement placement;
+};
 
 asio::awaitable<void> serveOne(runtime::Runtime* rt, std::shared_ptr<runtime::Conn> carrier, std::string settingsPath,
                                std::shared_ptr<ResumableSessions> sessions) {
@@ -39,30 +54,50 @@ asio::awaitable<void> serveOne(runtime::Runtime* rt, std::shared_ptr<runtime::Co
 }
 
 // The carrier's process ends, and sshd ends its channel, once whoever holds the carrier
-// closes it: its own session, a session resumed on it, or a session that drops it.
-asio::awaitable<void> releaseOnceClosed(std::shared_ptr<HandoverSocket> control,
+// closes it: its own session, a session resumed on it, or a session that drops it. Its
+// runtime serves one carrier less from then on.
+asio::awaitable<void> releaseOnceClosed(BrokerRuntimes* all, std::size_t placed,
+                                        std::shared_ptr<HandoverSocket> control,
                                         std::shared_ptr<HandedCarrier> carrier) {
   co_await carrier->waitClosed();
+  all->placement.release(placed);
   co_await releaseHandedCarrier(control, carrier);
 }
 
-// One connection to the broker socket: the carrier's descriptors, then a session served
-// on them.
-asio::awaitable<void> serveHanded(runtime::Runtime* rt, std::shared_ptr<HandoverSocket> control,
+// One connection to the broker socket, on the runtime placed for it: the carrier's
+// descriptors, then a session served on them.
+asio::awaitable<void> serveHanded(BrokerRuntimes* all, std::size_t placed, std::shared_ptr<HandoverSocket> control,
                                   std::string settingsPath, std::shared_ptr<ResumableSessions> sessions) {
+  runtime::Runtime* rt = all->runtimes[placed].get();
   auto carrier = co_await receiveHandedCarrier(*rt, control);
-  if (!carrier) co_return;
-  rt->spawn(releaseOnceClosed(control, carrier));
+  if (!carrier) {
+    all->placement.release(placed);
+    co_return;
+  }
+  rt->spawn(releaseOnceClosed(all, placed, control, carrier));
   co_await serveOne(rt, carrier, std::move(settingsPath), std::move(sessions));
 }
 
-asio::awaitable<void> acceptLoop(runtime::Runtime* rt, asio::local::stream_protocol::acceptor* acceptor,
+asio::awaitable<void> acceptLoop(BrokerRuntimes* all, asio::local::stream_protocol::acceptor* acceptor,
                                  std::string settingsPath) {
   auto sessions = makeResumableSessions();
   for (;;) {
     auto [ec, socket] = co_await acceptor->async_accept(asio::experimental::as_tuple(asio::use_awaitable));
     if (ec) co_return;
-    rt->spawn(serveHanded(rt, std::make_shared<HandoverSocket>(std::move(socket)), settingsPath, sessions));
+    const std::size_t placed = all->placement.place();
+    runtime::Runtime* rt = all->runtimes[placed].get();
+    // The connection moves to the placed runtime's context, so that all of its I/O, and
+    // the carrier's, is that runtime's thread's.
+    std::error_code moved;
+    const int fd = socket.release(moved);
+    auto control = std::make_shared<HandoverSocket>(rt->context());
+    if (!moved) control->assign(asio::local::stream_protocol(), fd, moved);
+    if (moved) {
+      if (fd >= 0 && !control->is_open()) ::close(fd);
+      all->placement.release(placed);
+      continue;
+    }
+    rt->spawn(serveHanded(all, placed, std::move(control), settingsPath, sessions));
   }
 }
 
@@ -81,15 +116,18 @@ Error runBroker(const std::string& settingsPath) {
   auto settings = readNodeSettings(settingsPath);
   if (!settings) return settings.error();
   if (settings->brokerSocket.empty()) return Error::make(runtime::ErrorKind::invalidArgument, "no broker socket set");
-  runtime::Runtime rt(time::SystemClock::instance(), runtime::Runtime::Options{.threads = 1});
+  // Each carrier's session runs on one runtime of one thread, so a session needs no locks;
+  // parallel carriers use as many threads. The accept loop runs on the first.
+  BrokerRuntimes all(brokerRuntimeCount(std::thread::hardware_concurrency()));
+  runtime::Runtime& first = *all.runtimes.front();
   ::unlink(settings->brokerSocket.c_str());
-  asio::local::stream_protocol::acceptor acceptor(rt.context());
+  asio::local::stream_protocol::acceptor acceptor(first.context());
   std::error_code ec;
   acceptor.open(asio::local::stream_protocol(), ec);
   if (!ec) acceptor.bind(asio::local::stream_protocol::endpoint(settings->brokerSocket), ec);
   if (!ec) acceptor.listen(64, ec);
   if (ec) return Error::fromOs(ec).wrap("listen on " + settings->brokerSocket);
-  runtime::runBlocking(rt, acceptLoop(&rt, &acceptor, settingsPath));
+  runtime::runBlocking(first, acceptLoop(&all, &acceptor, settingsPath));
   return {};
 }
 

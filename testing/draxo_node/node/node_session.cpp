@@ -24,8 +24,12 @@
 #include "testing/draxo_node/node/icmp_echo.h"
 #include "testing/draxo_node/node/resume_stream.h"
 #include "testing/draxo_node/node/selection.h"
+#include "testing/draxo_node/node/stdio_handover.h"
 
+#include <asio/bind_executor.hpp>
+#include <asio/dispatch.hpp>
 #include <asio/ip/address.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -35,6 +39,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,9 +53,33 @@ namespace {
 class NodeSession;
 }
 
+// Sessions run on the broker's several runtimes: the map is shared by them all, and a
+// session in it is touched only on its own runtime's thread (`home`).
 class ResumableSessions {
  public:
-  std::map<std::string, std::weak_ptr<NodeSession>> byId;
+  struct Held {
+    std::weak_ptr<NodeSession> session;
+    runtime::Runtime* home = nullptr;
+  };
+
+  void keep(const std::string& id, Held held) {
+    std::lock_guard lock(_mutex);
+    _byId[id] = std::move(held);
+  }
+  std::optional<Held> find(const std::string& id) const {
+    std::lock_guard lock(_mutex);
+    auto it = _byId.find(id);
+    if (it == _byId.end()) return std::nullopt;
+    return it->second;
+  }
+  void forget(const std::string& id) {
+    std::lock_guard lock(_mutex);
+    _byId.erase(id);
+  }
+
+ private:
+  mutable std::mutex _mutex;
+  std::map<std::string, Held> _byId;
 };
 
 namespace {
@@ -187,7 +216,8 @@ class NodeSession : public std::enable_shared_from_this<NodeSession> {
 
  private:
   // A resume hello for a session this node keeps: answers for that session and moves it
-  // onto this channel's carrier.
+  // onto this channel's carrier. The held session may run on another runtime: everything
+  // of it is read and changed on its runtime's thread.
   asio::awaitable<Error> resumeOther(const draxo::Limits& hello);
 
   asio::awaitable<Error> handshake();
@@ -286,7 +316,7 @@ asio::awaitable<Error> NodeSession::run(std::shared_ptr<NodeSession> self) {
     const std::size_t limit = std::min<std::size_t>(_limits.ConnectionWindow, 2 * 1024 * 1024);
     _resume = std::make_shared<ResumeStream>(_token, _carrier, limit);
     _carrier = _resume;
-    _sessions->byId[_sessionHex] = weak_from_this();
+    _sessions->keep(_sessionHex, ResumableSessions::Held{weak_from_this(), &_rt});
     _tasks->spawn(_resume->writer(_resume));
   }
   _sendLimit = _limits.ConnectionWindow;
@@ -366,31 +396,62 @@ asio::awaitable<Error> NodeSession::handshake() {
   co_return Error();
 }
 
+// Runs `fn` on `there`'s thread and comes back to `here`'s, answering what `fn` answered.
+template <class Fn>
+asio::awaitable<std::invoke_result_t<Fn>> runOn(runtime::Runtime& there, runtime::Runtime& here, Fn fn) {
+  co_await asio::dispatch(asio::bind_executor(there.executor(), asio::use_awaitable));
+  auto answer = fn();
+  co_await asio::dispatch(asio::bind_executor(here.executor(), asio::use_awaitable));
+  co_return answer;
+}
+
 asio::awaitable<Error> NodeSession::resumeOther(const draxo::Limits& hello) {
-  std::shared_ptr<NodeSession> held;
-  if (_sessions) {
-    auto it = _sessions->byId.find(hello.ResumeID);
-    if (it != _sessions->byId.end()) held = it->second.lock();
+  // What the resumed session answers with, fixed at its own handshake.
+  struct Facts {
+    std::string settings;
+    crypto::Bytes sessionId;
+  };
+  std::optional<ResumableSessions::Held> held;
+  if (_sessions) held = _sessions->find(hello.ResumeID);
+  std::optional<Facts> facts;
+  if (held) {
+    // The session is locked, and let go, only on its own thread: should this be the last
+    // hold on it, it is destroyed there too.
+    facts = co_await runOn(*held->home, _rt, [&held]() -> std::optional<Facts> {
+      auto session = held->session.lock();
+      if (!session || session->_ended || !session->_resume) return std::nullopt;
+      return Facts{session->_limits.marshalJSON(), session->_sessionId};
+    });
   }
-  if (!held || held->_ended || !held->_resume) {
+  if (!facts) {
     const Error none;
     const Error refused = co_await refuseHandshake(draxo::SessionUnavailable, none);
     co_return refused;
   }
-  const std::string document = held->_limits.marshalJSON();
-  const Frame settingsFrame = makeFrame(Type::Settings, 0, crypto::asBytes(document));
+  const Frame settingsFrame = makeFrame(Type::Settings, 0, crypto::asBytes(facts->settings));
   const Error wrote = co_await draxo::WriteFrame(*_carrier, settingsFrame);
   if (wrote) co_return wrote;
   auto ready = co_await draxo::ReadFrame(*_carrier, draxo::kHandshakeMaxPayload, false);
   if (!ready) co_return ready.error();
   const auto got = ready->Payload.view();
-  if (ready->Type != Type::Ready || held->_ended ||
-      !std::equal(got.begin(), got.end(), held->_sessionId.begin(), held->_sessionId.end())) {
+  bool attached = false;
+  const auto& id = facts->sessionId;
+  if (ready->Type == Type::Ready && std::equal(got.begin(), got.end(), id.begin(), id.end())) {
+    // From the attach on, the carrier is the held session's, on its thread; nothing here
+    // touches it again.
+    attached = co_await runOn(*held->home, _rt, [&held, carrier = _carrier] {
+      auto session = held->session.lock();
+      if (!session || session->_ended) return false;
+      if (auto handed = std::dynamic_pointer_cast<HandedCarrier>(carrier)) handed->moveTo(*held->home);
+      session->_resume->attach(carrier);
+      return true;
+    });
+  }
+  if (!attached) {
     const Error why = draxo::protocolErrorWith("no Ready for the resumed session");
     const Error refused = co_await refuseHandshake(draxo::ProtocolError, why);
     co_return refused;
   }
-  held->_resume->attach(_carrier);
   _handedOver = true;
   co_return Error();
 }
@@ -399,7 +460,7 @@ void NodeSession::end(Error why) {
   if (_ended) return;
   _ended = true;
   _endError = why;
-  if (_sessions) _sessions->byId.erase(_sessionHex);
+  if (_sessions) _sessions->forget(_sessionHex);
   for (auto& [id, flow] : _flows) flow->cancel();
   _flows.clear();
   _cancel();

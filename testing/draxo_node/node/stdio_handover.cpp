@@ -34,7 +34,7 @@ constexpr std::byte kServedStatus{0};
 asio::awaitable<void> watchCarrierProcess(std::shared_ptr<HandoverSocket> control,
                                           std::shared_ptr<HandedCarrier> carrier) {
   auto [ec] = co_await control->async_wait(HandoverSocket::wait_read, kAsTuple);
-  if (!ec) carrier->close();
+  if (!ec) HandedCarrier::closeOnUsersThread(std::move(carrier));
 }
 
 }  // namespace
@@ -43,6 +43,24 @@ Error HandedCarrier::close() {
   const Error closed = ConnWrapper::close();
   _closed.post();
   return closed;
+}
+
+void HandedCarrier::moveTo(runtime::Runtime& user) {
+  std::lock_guard lock(_userMutex);
+  _user = &user;
+}
+
+void HandedCarrier::closeOnUsersThread(std::shared_ptr<HandedCarrier> carrier) {
+  // Closed under the lock: a session taking the carrier over on another thread waits in
+  // moveTo until the close is done, and finds the carrier closed.
+  std::lock_guard lock(carrier->_userMutex);
+  runtime::Runtime* user = carrier->_user;
+  if (user->runningInThisThread()) {
+    carrier->close();
+    return;
+  }
+  // Looked at again there: the carrier may have moved on meanwhile.
+  user->post([carrier] { closeOnUsersThread(carrier); });
 }
 
 asio::awaitable<void> HandedCarrier::waitClosed() const {
@@ -94,14 +112,14 @@ asio::awaitable<std::shared_ptr<HandedCarrier>> receiveHandedCarrier(runtime::Ru
     control->close(ignored);
     co_return nullptr;
   }
-  auto carrier = std::make_shared<HandedCarrier>(makeStdioConn(rt, got->fds[0], got->fds[1]));
+  auto carrier = std::make_shared<HandedCarrier>(rt, makeStdioConn(rt, got->fds[0], got->fds[1]));
   rt.spawn(watchCarrierProcess(control, carrier));
   co_return carrier;
 }
 
 asio::awaitable<void> releaseHandedCarrier(std::shared_ptr<HandoverSocket> control,
                                            std::shared_ptr<HandedCarrier> carrier) {
-  carrier->close();
+  HandedCarrier::closeOnUsersThread(carrier);
   const std::byte status = kServedStatus;
   (void)co_await asio::async_write(*control, asio::buffer(&status, 1), kAsTuple);
   std::error_code ignored;

@@ -16,6 +16,7 @@
 #include <asio/local/stream_protocol.hpp>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace korvel::testing::draxo_node {
@@ -29,21 +30,35 @@ int handStdioToBroker(const std::string& socketPath);
 
 // A handed carrier as a stream connection over the pipes, which tells when it is closed:
 // a session that another channel's session takes over holds the carrier on after the
-// broker's own serving of it has returned.
+// broker's own serving of it has returned. That session may run on another runtime than
+// the one the carrier was handed to: the carrier is used on one runtime's thread at a time,
+// its user's.
 class HandedCarrier final : public runtime::ConnWrapper {
  public:
-  using ConnWrapper::ConnWrapper;
+  // `user`: the runtime whose thread uses the carrier first (its descriptors are made on it).
+  HandedCarrier(runtime::Runtime& user, std::shared_ptr<runtime::Conn> inner)
+      : ConnWrapper(std::move(inner)), _user(&user) {}
+
   runtime::Error close() override;
-  // Returns once close() was called (one waiter).
+  // Returns once close() was called (one waiter; from any thread).
   asio::awaitable<void> waitClosed() const;
+
+  // Called on `user`'s thread by a session that takes the carrier over there, before it
+  // uses it: closes from outside (closeOnUsersThread) run there from now on.
+  void moveTo(runtime::Runtime& user);
+  // Closes the carrier on its user's thread, from any thread (at once on that thread).
+  static void closeOnUsersThread(std::shared_ptr<HandedCarrier> carrier);
 
  private:
   runtime::WakeSignal _closed;
+  std::mutex _userMutex;
+  runtime::Runtime* _user;  // guarded by _userMutex
 };
 
 // The broker, for one connection to its socket: the handed carrier, or nullptr when the
-// connection brought none (it is then closed). The carrier is closed when the process
-// that handed it goes away first.
+// connection brought none (it is then closed). The carrier's descriptors are made on `rt`,
+// which also watches the process that handed it: the carrier is closed when that process
+// goes away first.
 asio::awaitable<std::shared_ptr<HandedCarrier>> receiveHandedCarrier(runtime::Runtime& rt,
                                                                      std::shared_ptr<HandoverSocket> control);
 

@@ -172,11 +172,10 @@ TEST_F(DraxoNodeResumeTest, ALostChannelIsResumedOnANewConnectionWithNothingLost
   ASSERT_TRUE(echoed) << echoed.error();
   ASSERT_EQ(echoed->Type, Type::Data);
 
-  // Data whose echo this side never reads on the first channel, then the connection dies.
+  // Data whose echo this side never reads on the first channel.
   const auto lost = pattern(5000, 2);
   ASSERT_FALSE(records.send(makeFrame(Type::Data, 1, lost)));
   std::this_thread::sleep_for(300ms);
-  clients.front()->abort();
 
   auto resumeHello = *selection;
   resumeHello.ResumeID = selection->SessionID;
@@ -194,6 +193,10 @@ TEST_F(DraxoNodeResumeTest, ALostChannelIsResumedOnANewConnectionWithNothingLost
   ASSERT_TRUE(resumed) << resumed.error();
   EXPECT_EQ(resumed->SessionID, selection->SessionID);
   EXPECT_FALSE(draxo::validateSelected(resumeHello, *resumed));
+  // The first connection dies only now: the broker placed the second channel while the
+  // first was still live, so on another of its threads than the session's (when it has
+  // more than one), and the resume moves the session's carrier across threads.
+  clients.front()->abort();
   ASSERT_FALSE(second->send(makeFrame(Type::Ready, 0, *crypto::hexDecode(selection->SessionID))));
 
   records.attach(second->channel());
