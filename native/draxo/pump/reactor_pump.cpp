@@ -98,13 +98,14 @@ struct ReactorPump::State : std::enable_shared_from_this<State> {
         batcher.flush();
         continue;
       }
-      if (armed) return;
-      arm();
-      // And once more: a packet that came before the wait was armed raised its edge
-      // before anyone waited for it.
+      if (!armed) arm();
+      return;
     }
   }
 
+  // The reactor re-registers the descriptor for the wait, and the system looks at its
+  // readiness then: a packet that came after the last read and before the wait fires it.
+  // So the ring is not read once more after arming.
   void arm() {
     armed = true;
     watch->async_wait(asio::posix::descriptor_base::wait_read,
