@@ -310,6 +310,11 @@ asio::awaitable<std::optional<std::uint32_t>> Channel::waitExitStatus(runtime::C
   co_return status;
 }
 
+std::uint64_t Channel::bytesTaken() const {
+  std::lock_guard lock(_core->mutex);
+  return _state->taken;
+}
+
 std::size_t Channel::receiveBufferCapacity() const {
   std::lock_guard lock(_core->mutex);
   return _state->received.capacity();

@@ -101,6 +101,10 @@ class Channel final : public runtime::Conn, public runtime::HalfCloser, public s
   // token's end first.
   asio::awaitable<std::optional<std::uint32_t>> waitExitStatus(runtime::CancelToken token = {});
 
+  // Data bytes of this channel's writes that have gone into packets so far, a write still
+  // waiting for window included as far as it has come: a long write can be seen to move.
+  std::uint64_t bytesTaken() const;
+
   // Memory held for received data that has not been read: at most the window we grant,
   // however the peer cut the data into packets.
   std::size_t receiveBufferCapacity() const;

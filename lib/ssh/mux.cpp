@@ -486,6 +486,7 @@ void MuxCore::fill(OutboundBatch& batch) {
       state.part = part;
       state.partTaken = taken;
       state.committed += n;
+      state.taken += n;
       // The writer of the channel waits for all of its data, not for each packet.
       if (state.committed == state.pendingSize) state.writers.wakeAll();
     }

@@ -97,6 +97,8 @@ struct ChannelState {
   std::size_t pendingSize = 0;
   bool pendingStderr = false;
   std::size_t committed = 0;
+  // Data bytes of every write that the writer has put into packets so far.
+  std::uint64_t taken = 0;
   std::size_t part = 0;
   std::size_t partTaken = 0;
   bool scheduled = false;

@@ -318,6 +318,28 @@ TEST_F(ChannelTest, DeadlinesWakeWaitingReadsAndWrites) {
   EXPECT_EQ(run(writeAll(channel, "")).bytes, 0u) << "cleared, the channel works again";
 }
 
+// A write the peer's window holds back shows how far it has come: the bytes that went into
+// packets while the write still waits for the rest.
+TEST_F(ChannelTest, AWriteHeldByTheWindowCountsWhatWasTaken) {
+  auto clientSettings = keys.client();
+  clientSettings.limits = {64u << 10, 32u << 10};
+  auto serverSettings = keys.server(rt);
+  serverSettings.limits = {64u << 10, 32u << 10};
+  connect(clientSettings, serverSettings);
+  auto channel = exec("hold");
+  ASSERT_TRUE(channel);
+  EXPECT_EQ(channel->bytesTaken(), 0u);
+  ASSERT_EQ(run(writeAll(channel, pattern(1000))).bytes, 1000u);
+  EXPECT_EQ(channel->bytesTaken(), 1000u);
+  auto writer = spawnOn(rt, writeAll(channel, pattern(1u << 20)));
+  clock.runUntilIdle();
+  EXPECT_FALSE(writer.done());
+  EXPECT_EQ(channel->bytesTaken(), 64u << 10) << "the window's worth, the first write's included";
+  client->abort();
+  clock.runUntilIdle();
+  EXPECT_TRUE(writer.done());
+}
+
 // Aborting the connection ends every waiting operation on every channel.
 TEST_F(ChannelTest, AbortUnblocksEverything) {
   connect();

@@ -2,6 +2,7 @@
 
 #include <asio/awaitable.hpp>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -43,6 +44,17 @@ class GatherWriter {
 
  protected:
   ~GatherWriter() = default;
+};
+
+// A carrier that takes a write in steps (an SSH channel: a packet at a time, as the peer's
+// window allows) and counts the bytes taken so far, so that a writer can hand it a large
+// write whole and still see the write move.
+class WriteProgress {
+ public:
+  virtual std::uint64_t bytesTaken() const = 0;
+
+ protected:
+  ~WriteProgress() = default;
 };
 
 // How long an orderly carrier close may take before it is aborted.

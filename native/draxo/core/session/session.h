@@ -189,8 +189,10 @@ class Session : public std::enable_shared_from_this<Session> {
   static asio::awaitable<void> drainOverflow(std::shared_ptr<Session> s);
   asio::awaitable<runtime::Error> writePieces(crypto::ByteView wire);
   // The same for a carrier that takes its writes in parts: the batch's frame headers and
-  // payloads where they lie, handed over in the same 64 KiB steps.
-  asio::awaitable<runtime::Error> writeGathered(GatherWriter& carrier, std::span<const std::span<const std::byte>> frames);
+  // payloads where they lie, handed over in steps of `stepBytes` (the same 64 KiB, or the
+  // whole batch to a carrier that counts what it has taken).
+  asio::awaitable<runtime::Error> writeGathered(GatherWriter& carrier, std::span<const std::span<const std::byte>> frames,
+                                                std::size_t stepBytes);
   // The coalesced state frames already in the batch being laid out.
   struct stateTaken {
     bool sessionCredit = false;
@@ -237,7 +239,9 @@ class Session : public std::enable_shared_from_this<Session> {
   static asio::awaitable<void> maintenance(std::shared_ptr<Session> s);
   std::uint64_t pingTokenNow() const;
   void startPingLocked(bool probe);
-  runtime::Error maintainLocked(time::MonoTime now, std::vector<std::shared_ptr<Flow>>& idle);
+  // `carrierTaken`: the carrier's count of bytes taken, read before the lock, when it keeps one.
+  runtime::Error maintainLocked(time::MonoTime now, std::vector<std::shared_ptr<Flow>>& idle,
+                                std::optional<std::uint64_t> carrierTaken = std::nullopt);
   time::Duration nextIntervalLocked() const;
 
   // Snapshots.
@@ -314,8 +318,11 @@ class Session : public std::enable_shared_from_this<Session> {
   // What the node's frames cost the reader beside their bytes.
   FrameCostMeter frameCost;
   time::MonoTime writeStarted{};
-  // When the carrier write in progress last moved: its start, then each part written.
+  // When the carrier write in progress last moved: its start, then each part written, or
+  // each maintenance tick that found the carrier's count of bytes taken (WriteProgress)
+  // moved past writeTakenSeen.
   time::MonoTime writeProgressAt{};
+  std::uint64_t writeTakenSeen = 0;
   time::Duration rttLast{}, rttSmooth{};
   time::MonoTime lastPongAt{};
   std::uint64_t probes = 0, pongs = 0;

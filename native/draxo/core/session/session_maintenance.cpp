@@ -78,7 +78,8 @@ runtime::Error Session::handlePongLocked(crypto::ByteView payload) {
 
 // One tick's bookkeeping: held-back grants, idle UDP flows, the write stall, the ping's
 // time-out and the idle ping. A later failure replaces an earlier one.
-runtime::Error Session::maintainLocked(time::MonoTime now, std::vector<std::shared_ptr<Flow>>& idle) {
+runtime::Error Session::maintainLocked(time::MonoTime now, std::vector<std::shared_ptr<Flow>>& idle,
+                                      std::optional<std::uint64_t> carrierTaken) {
   runtime::Error failure;
   if (guard) {
     flushGuardedCreditLocked(true);
@@ -108,6 +109,11 @@ runtime::Error Session::maintainLocked(time::MonoTime now, std::vector<std::shar
   // progress starts over once a carrier is attached.
   const bool redialling = resume && !resume->carrierAttached();
   if (redialling && isSet(writeProgressAt)) writeProgressAt = now;
+  // A write handed over whole moves as the carrier takes its bytes.
+  if (carrierTaken && isSet(writeProgressAt) && *carrierTaken != writeTakenSeen) {
+    writeTakenSeen = *carrierTaken;
+    writeProgressAt = now;
+  }
   if (redialling && isSet(pingWaitFrom)) pingWaitFrom = now;
   if (isSet(writeStarted) && now - writeStarted > 3 * idlePing) {
     failure = codeErrorAbout(IdleTimeout, "a write to the carrier stalled for over " +
@@ -157,9 +163,11 @@ asio::awaitable<void> Session::maintenance(std::shared_ptr<Session> s) {
 
     std::vector<std::shared_ptr<Flow>> idle;
     runtime::Error failure;
+    std::optional<std::uint64_t> taken;
+    if (const auto* progress = s->carrier->as<WriteProgress>()) taken = progress->bytesTaken();
     {
       std::lock_guard lock(s->mu);
-      failure = s->maintainLocked(s->rt.now(), idle);
+      failure = s->maintainLocked(s->rt.now(), idle, taken);
     }
     if (failure) {
       s->fail(failure);

@@ -17,7 +17,9 @@ constexpr int kDataTurnAfter = 8;
 // Frames ready together are laid out into one carrier write of about this many bytes.
 constexpr std::size_t kWriteBatchBytes = 256 * 1024;
 // The batch is handed to the carrier in parts of at most this many bytes, each one that
-// goes through counting as progress (see Options::WriteStallCeiling).
+// goes through counting as progress (see Options::WriteStallCeiling), unless the carrier
+// counts what it has taken of a write (WriteProgress): it then gets the batch whole, in one
+// write of the connection under it rather than one per part.
 constexpr std::size_t kWritePieceBytes = 64 * 1024;
 
 Frame counterFrame(Type type, std::uint64_t flowId, std::uint64_t value) {
@@ -169,6 +171,8 @@ asio::awaitable<void> Session::writer(std::shared_ptr<Session> s) {
     headers.clear();
     wire.clear();
     GatherWriter* gather = s->carrier->as<GatherWriter>();
+    const WriteProgress* progress = gather ? s->carrier->as<WriteProgress>() : nullptr;
+    const std::uint64_t takenBefore = progress ? progress->bytesTaken() : 0;
     std::size_t batchBytes = 0;
     runtime::Error invalid;
     // Writers waiting for room in the data queue are woken once a batch, at its first data
@@ -188,6 +192,7 @@ asio::awaitable<void> Session::writer(std::shared_ptr<Session> s) {
         } else if (batch.empty()) {
           s->writeStarted = s->rt.now();
           s->writeProgressAt = s->writeStarted;
+          s->writeTakenSeen = takenBefore;
         }
       }
       if (drop) {
@@ -218,7 +223,7 @@ asio::awaitable<void> Session::writer(std::shared_ptr<Session> s) {
         const crypto::ByteView payload = batch[i].frame.Payload.view();
         if (!payload.empty()) parts.push_back(std::as_bytes(payload));
       }
-      failed = co_await s->writeGathered(*gather, parts);
+      failed = co_await s->writeGathered(*gather, parts, progress ? std::max(batchBytes, kWritePieceBytes) : kWritePieceBytes);
     } else {
       failed = co_await s->writePieces(wire);
     }
@@ -259,18 +264,19 @@ asio::awaitable<runtime::Error> Session::writePieces(crypto::ByteView wire) {
   co_return runtime::Error();
 }
 
-// Hands the frames over in steps of the same 64 KiB as writePieces, a part cut where a
-// step ends, noting the progress of each step.
+// Hands the frames over in steps of `stepBytes` (the 64 KiB of writePieces, or the whole
+// batch), a part cut where a step ends, noting the progress of each step.
 asio::awaitable<runtime::Error> Session::writeGathered(GatherWriter& gather,
-                                                       std::span<const std::span<const std::byte>> frames) {
+                                                       std::span<const std::span<const std::byte>> frames,
+                                                       std::size_t stepBytes) {
   std::vector<std::span<const std::byte>> step;
   std::size_t cut = 0;  // bytes of frames.front() already handed over
   while (!frames.empty()) {
     step.clear();
     std::size_t bytes = 0;
-    while (!frames.empty() && bytes < kWritePieceBytes) {
+    while (!frames.empty() && bytes < stepBytes) {
       const std::span<const std::byte> rest = frames.front().subspan(cut);
-      const std::size_t take = std::min(rest.size(), kWritePieceBytes - bytes);
+      const std::size_t take = std::min(rest.size(), stepBytes - bytes);
       step.push_back(rest.first(take));
       bytes += take;
       if (take == rest.size()) {

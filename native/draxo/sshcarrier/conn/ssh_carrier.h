@@ -25,6 +25,7 @@ class sshCarrier final : public runtime::Conn,
                          public CarrierCloser,
                          public TransportAccess,
                          public GatherWriter,
+                         public WriteProgress,
                          public std::enable_shared_from_this<sshCarrier> {
  public:
   sshCarrier(runtime::Runtime& rt, std::shared_ptr<ssh::Channel> channel, std::shared_ptr<sharedClient> client)
@@ -40,6 +41,7 @@ class sshCarrier final : public runtime::Conn,
   asio::awaitable<runtime::IoResult> writeGather(std::span<const std::span<const std::byte>> parts) override {
     return _channel->writeGather(parts);
   }
+  std::uint64_t bytesTaken() const override { return _channel->bytesTaken(); }
   // Runs once: releases this carrier's hold on the connection; the last one closes the
   // transport and answers its close error, others close their channel. Later calls
   // answer no error.
@@ -62,7 +64,7 @@ class sshCarrier final : public runtime::Conn,
   runtime::Error setWriteDeadline(time::MonoTime at) override { return _channel->setWriteDeadline(at); }
   void* findCapability(const std::type_info& type) override {
     return runtime::detail::offerCapability<runtime::HalfCloser, Aborter, CarrierCloser, TransportAccess,
-                                            GatherWriter>(this, type);
+                                            GatherWriter, WriteProgress>(this, type);
   }
 
   // The raw TCP connection shared by every carrier of the connection.

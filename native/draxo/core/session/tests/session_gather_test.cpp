@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -122,6 +124,30 @@ TEST_F(SessionGatherTest, AGatheringCarrierCarriesTheSameFramesAsAJoinedOne) {
     }
     EXPECT_EQ(stepped, frameBytes) << c.name;
   }
+}
+
+// A carrier that counts what it takes gets what is ready at once in one write, not in
+// 64 KiB steps: a write of 600,000 bytes queued before the writer runs goes in batches of
+// the writer's size.
+TEST_F(SessionGatherTest, ACountingCarrierGetsEachBatchWhole) {
+  auto counting = std::make_shared<CountingCarrier>(pipe.first);
+  carrier = counting;
+  ASSERT_TRUE(establish());
+  auto flow = open();
+  ASSERT_TRUE(flow);
+  counting->steps.clear();
+  std::vector<std::byte> bytes(600000, std::byte{7});
+  const auto written = run(flow->write(bytes)).value();
+  ASSERT_TRUE(written);
+  EXPECT_FALSE(written->error) << written->error;
+  std::size_t largest = 0;
+  std::size_t stepped = 0;
+  for (std::size_t step : counting->steps) {
+    largest = std::max(largest, step);
+    stepped += step;
+  }
+  EXPECT_GT(largest, 65536u) << "the batch went in steps";
+  EXPECT_GE(stepped, bytes.size());
 }
 
 }  // namespace

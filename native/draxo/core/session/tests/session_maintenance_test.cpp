@@ -221,6 +221,38 @@ TEST_F(MaintenanceTest, ASlowButSteadyReaderKeepsALongWriteAlive) {
   EXPECT_GT(session->Stats().WireSent, 256u * 1024) << "the first batch went through piece by piece";
 }
 
+// A carrier that counts what it takes gets a batch whole, so a slow reader takes longer
+// than the ceiling over one write of the session; the bytes the carrier takes meanwhile
+// keep the write alive, and once they stop, the ceiling ends it.
+TEST_F(MaintenanceTest, ACountingCarrierKeepsAWholeWriteAliveWhileItMoves) {
+  auto counting = std::make_shared<CountingCarrier>(pipe.first);
+  carrier = counting;
+  ASSERT_TRUE(establish());
+  auto flow = open();
+  ASSERT_TRUE(flow);
+  node.hold();
+  counting->steps.clear();
+  auto writing = run(writeSize(flow, 512 * 1024));
+  for (int step = 0; step < 4; ++step) {
+    node.drain(64 * 1024);
+    for (int second = 0; second < 10; ++second) {
+      node.send(makeFrame(Type::Data, flow->flowId(), crypto::asBytes("in")));
+      clock.advance(1s);
+    }
+    ASSERT_FALSE(session->Err()) << "after " << (step + 1) * 10 << " s: " << session->Err();
+  }
+  // The node takes 96 KiB in the 15 s of the ceiling: a larger write went through whole.
+  ASSERT_FALSE(counting->steps.empty());
+  EXPECT_GT(counting->steps.front(), 128u * 1024);
+  for (int second = 0; second < 17; ++second) {
+    node.send(makeFrame(Type::Data, flow->flowId(), crypto::asBytes("in")));
+    clock.advance(1s);
+  }
+  EXPECT_EQ(codeOfError(session->Err()), IdleTimeout) << session->Err();
+  EXPECT_EQ(session->Err().message(),
+            "draxo error 12 (IdleTimeout): a write to the carrier made no progress for over 15000 ms");
+}
+
 TEST_F(MaintenanceTest, HeldBackFlowCreditIsGrantedByAge) {
   ASSERT_TRUE(establish());
   auto flow = open();

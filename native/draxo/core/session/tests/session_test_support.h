@@ -7,6 +7,8 @@
 
 #include <asio/awaitable.hpp>
 #include <chrono>
+#include <cstdint>
+#include <span>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -16,12 +18,15 @@
 
 #include "lib/crypto/bytes.h"
 #include "lib/runtime/cancel_token.h"
+#include "lib/runtime/conn_capabilities.h"
 #include "lib/runtime/conn_errors.h"
+#include "lib/runtime/conn_wrapper.h"
 #include "lib/runtime/pipe.h"
 #include "lib/runtime/runtime.h"
 #include "lib/runtime/tests/runtime_test_support.h"
 #include "lib/runtime/wake_signal.h"
 #include "lib/time/virtual_clock.h"
+#include "native/draxo/core/carrier/carrier_abilities.h"
 #include "native/draxo/core/wire/code.h"
 #include "native/draxo/core/session/flow.h"
 #include "native/draxo/core/wire/frame.h"
@@ -177,6 +182,36 @@ class ScriptedNode {
 
   runtime::Runtime& _rt;
   std::shared_ptr<State> _state;
+};
+
+// A carrier that takes its writes in parts and counts the bytes it has taken, part by part,
+// as an SSH channel counts them packet by packet: the session hands it each batch whole.
+class CountingCarrier final : public runtime::ConnWrapper, public GatherWriter, public WriteProgress {
+ public:
+  using ConnWrapper::ConnWrapper;
+
+  asio::awaitable<runtime::IoResult> writeGather(std::span<const std::span<const std::byte>> parts) override {
+    std::size_t size = 0;
+    for (const auto& part : parts) {
+      const runtime::Error failed = co_await writeAll(*inner(), crypto::ByteView(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()));
+      if (failed) co_return runtime::IoResult{size, failed};
+      size += part.size();
+      taken += part.size();
+    }
+    steps.push_back(size);
+    co_return runtime::IoResult{size, {}};
+  }
+  std::uint64_t bytesTaken() const override { return taken; }
+
+  // Bytes of each gathered write, in order, and of all of them as taken so far.
+
+  std::vector<std::size_t> steps;
+  std::uint64_t taken = 0;
+
+ protected:
+  void* ownCapability(const std::type_info& type) override {
+    return runtime::detail::offerCapability<GatherWriter, WriteProgress>(this, type);
+  }
 };
 
 // One session under test over a pipe, on virtual time.
