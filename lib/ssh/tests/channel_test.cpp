@@ -39,6 +39,14 @@ class ChannelTest : public SessionFixture {
     server = *d.server.value();
   }
   void connect() { connect(keys.client(), keys.server(rt)); }
+  // Each side granting the window and packet size given.
+  void connect(ChannelLimits client, ChannelLimits server) {
+    auto clientSettings = keys.client();
+    clientSettings.limits = client;
+    auto serverSettings = keys.server(rt);
+    serverSettings.limits = server;
+    connect(clientSettings, serverSettings);
+  }
 
   std::shared_ptr<Channel> exec(const std::string& command) {
     auto channel = run(client->openExec(command));
@@ -72,11 +80,7 @@ TEST_F(ChannelTest, EchoBothWaysWithHalfClose) {
 // Several megabytes each way through windows much smaller than the data: the transfer
 // relies on window adjustments, not on a window big enough to hold it all.
 TEST_F(ChannelTest, MultiMegabyteTransferUnderSmallWindows) {
-  auto clientSettings = keys.client();
-  clientSettings.limits = {256u << 10, 32u << 10};
-  auto serverSettings = keys.server(rt);
-  serverSettings.limits = {128u << 10, 16u << 10};
-  connect(clientSettings, serverSettings);
+  connect({256u << 10, 32u << 10}, {128u << 10, 16u << 10});
   auto channel = exec("echo");
   ASSERT_TRUE(channel);
   const std::string data = pattern(6u << 20);
@@ -296,11 +300,7 @@ TEST_F(ChannelTest, WindowOverrunEndsTheConnection) {
 }
 
 TEST_F(ChannelTest, DeadlinesWakeWaitingReadsAndWrites) {
-  auto clientSettings = keys.client();
-  clientSettings.limits = {64u << 10, 32u << 10};
-  auto serverSettings = keys.server(rt);
-  serverSettings.limits = {64u << 10, 32u << 10};
-  connect(clientSettings, serverSettings);
+  connect({64u << 10, 32u << 10}, {64u << 10, 32u << 10});
   auto channel = exec("hold");  // reads nothing: our writes stall once its window is spent
   ASSERT_TRUE(channel);
   channel->setDeadline(clock.now() + 5s);
@@ -321,11 +321,7 @@ TEST_F(ChannelTest, DeadlinesWakeWaitingReadsAndWrites) {
 // A write the peer's window holds back shows how far it has come: the bytes that went into
 // packets while the write still waits for the rest.
 TEST_F(ChannelTest, AWriteHeldByTheWindowCountsWhatWasTaken) {
-  auto clientSettings = keys.client();
-  clientSettings.limits = {64u << 10, 32u << 10};
-  auto serverSettings = keys.server(rt);
-  serverSettings.limits = {64u << 10, 32u << 10};
-  connect(clientSettings, serverSettings);
+  connect({64u << 10, 32u << 10}, {64u << 10, 32u << 10});
   auto channel = exec("hold");
   ASSERT_TRUE(channel);
   EXPECT_EQ(channel->bytesTaken(), 0u);

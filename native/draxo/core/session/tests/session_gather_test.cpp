@@ -130,8 +130,7 @@ TEST_F(SessionGatherTest, AGatheringCarrierCarriesTheSameFramesAsAJoinedOne) {
 // 64 KiB steps: a write of 600,000 bytes queued before the writer runs goes in batches of
 // the writer's size.
 TEST_F(SessionGatherTest, ACountingCarrierGetsEachBatchWhole) {
-  auto counting = std::make_shared<CountingCarrier>(pipe.first);
-  carrier = counting;
+  auto counting = useCountingCarrier();
   ASSERT_TRUE(establish());
   auto flow = open();
   ASSERT_TRUE(flow);

@@ -225,8 +225,7 @@ TEST_F(MaintenanceTest, ASlowButSteadyReaderKeepsALongWriteAlive) {
 // than the ceiling over one write of the session; the bytes the carrier takes meanwhile
 // keep the write alive, and once they stop, the ceiling ends it.
 TEST_F(MaintenanceTest, ACountingCarrierKeepsAWholeWriteAliveWhileItMoves) {
-  auto counting = std::make_shared<CountingCarrier>(pipe.first);
-  carrier = counting;
+  auto counting = useCountingCarrier();
   ASSERT_TRUE(establish());
   auto flow = open();
   ASSERT_TRUE(flow);

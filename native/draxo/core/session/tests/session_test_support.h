@@ -226,6 +226,12 @@ class SessionFixture : public ::testing::Test {
   Limits offered;
   // The session's carrier when set (a wrapper of the pipe's end, say), else the pipe's end.
   std::shared_ptr<runtime::Conn> carrier;
+  // Makes the session's carrier one that counts what it takes, over the pipe's end.
+  std::shared_ptr<CountingCarrier> useCountingCarrier() {
+    auto counting = std::make_shared<CountingCarrier>(pipe.first);
+    carrier = counting;
+    return counting;
+  }
 
   void TearDown() override {
     if (session) session->Close();
