@@ -109,12 +109,12 @@ runtime::Error Session::maintainLocked(time::MonoTime now, std::vector<std::shar
   // progress starts over once a carrier is attached.
   const bool redialling = resume && !resume->carrierAttached();
   if (redialling && isSet(writeProgressAt)) writeProgressAt = now;
+  if (redialling && isSet(pingWaitFrom)) pingWaitFrom = now;
   // A write handed over whole moves as the carrier takes its bytes.
   if (carrierTaken && isSet(writeProgressAt) && *carrierTaken != writeTakenSeen) {
     writeTakenSeen = *carrierTaken;
     writeProgressAt = now;
   }
-  if (redialling && isSet(pingWaitFrom)) pingWaitFrom = now;
   if (isSet(writeStarted) && now - writeStarted > 3 * idlePing) {
     failure = codeErrorAbout(IdleTimeout, "a write to the carrier stalled for over " +
                                               std::to_string(3 * std::uint64_t{limits.IdlePingMS}) + " ms");

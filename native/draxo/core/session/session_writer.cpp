@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@ constexpr std::size_t kWriteBatchBytes = 256 * 1024;
 // counts what it has taken of a write (WriteProgress): it then gets the batch whole, in one
 // write of the connection under it rather than one per part.
 constexpr std::size_t kWritePieceBytes = 64 * 1024;
+constexpr std::size_t kWholeBatch = std::numeric_limits<std::size_t>::max();
 
 Frame counterFrame(Type type, std::uint64_t flowId, std::uint64_t value) {
   return Frame{type, 0, flowId, PayloadBuffer::copyOf(counterPayload(value))};
@@ -223,7 +225,7 @@ asio::awaitable<void> Session::writer(std::shared_ptr<Session> s) {
         const crypto::ByteView payload = batch[i].frame.Payload.view();
         if (!payload.empty()) parts.push_back(std::as_bytes(payload));
       }
-      failed = co_await s->writeGathered(*gather, parts, progress ? std::max(batchBytes, kWritePieceBytes) : kWritePieceBytes);
+      failed = co_await s->writeGathered(*gather, parts, progress ? kWholeBatch : kWritePieceBytes);
     } else {
       failed = co_await s->writePieces(wire);
     }

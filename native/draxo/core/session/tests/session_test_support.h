@@ -8,11 +8,11 @@
 #include <asio/awaitable.hpp>
 #include <chrono>
 #include <cstdint>
-#include <span>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +20,7 @@
 #include "lib/runtime/cancel_token.h"
 #include "lib/runtime/conn_capabilities.h"
 #include "lib/runtime/conn_errors.h"
+#include "lib/runtime/conn_io.h"
 #include "lib/runtime/conn_wrapper.h"
 #include "lib/runtime/pipe.h"
 #include "lib/runtime/runtime.h"
@@ -193,7 +194,7 @@ class CountingCarrier final : public runtime::ConnWrapper, public GatherWriter, 
   asio::awaitable<runtime::IoResult> writeGather(std::span<const std::span<const std::byte>> parts) override {
     std::size_t size = 0;
     for (const auto& part : parts) {
-      const runtime::Error failed = co_await writeAll(*inner(), crypto::ByteView(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()));
+      const runtime::Error failed = co_await runtime::writeFull(*inner(), part);
       if (failed) co_return runtime::IoResult{size, failed};
       size += part.size();
       taken += part.size();
@@ -204,7 +205,6 @@ class CountingCarrier final : public runtime::ConnWrapper, public GatherWriter, 
   std::uint64_t bytesTaken() const override { return taken; }
 
   // Bytes of each gathered write, in order, and of all of them as taken so far.
-
   std::vector<std::size_t> steps;
   std::uint64_t taken = 0;
 
