@@ -69,4 +69,16 @@ bool AesGcmCipher::open(std::uint32_t, MutableByteView packet) {
   return true;
 }
 
+std::unique_ptr<PacketCipher> AesGcmCipher::copyState() const {
+  std::unique_ptr<AesGcmCipher> copy(new AesGcmCipher());
+  copy->_ctx = EVP_CIPHER_CTX_new();
+  if (!copy->_ctx || EVP_CIPHER_CTX_copy(copy->_ctx, _ctx) != 1) return nullptr;
+  copy->_nonce = _nonce;
+  return copy;
+}
+
+void AesGcmCipher::skip(std::size_t packets) {
+  for (std::size_t i = 0; i < packets; ++i) nextNonce();
+}
+
 }  // namespace korvel::ssh

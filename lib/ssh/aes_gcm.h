@@ -26,8 +26,12 @@ class AesGcmCipher final : public PacketCipher {
   std::uint32_t packetLength(std::uint32_t sequence, ByteView first4) override;
   void seal(std::uint32_t sequence, MutableByteView packet) override;
   bool open(std::uint32_t sequence, MutableByteView packet) override;
+  bool opensElsewhere() const override { return true; }
+  std::unique_ptr<PacketCipher> copyState() const override;
+  void skip(std::size_t packets) override;
 
  private:
+  AesGcmCipher() = default;
   void nextNonce();
 
   evp_cipher_ctx_st* _ctx = nullptr;

@@ -37,6 +37,13 @@ class PacketCipher {
   // `packet` holds a whole packet as received, tag included; checks the tag in constant
   // time and decrypts it in place. False (and nothing to trust) when the tag is wrong.
   virtual bool open(std::uint32_t sequence, MutableByteView packet) = 0;
+  // Opening elsewhere: true for a cipher whose packet lengths travel in clear and that
+  // makes copyState(), a second cipher of the same keys and state for opening the packets
+  // that follow on another thread; skip() steps this one past the packets such a copy
+  // opened.
+  virtual bool opensElsewhere() const { return false; }
+  virtual std::unique_ptr<PacketCipher> copyState() const { return nullptr; }
+  virtual void skip(std::size_t packets) { (void)packets; }
 };
 
 // Key and IV sizes an algorithm takes from the key derivation.

@@ -129,17 +129,8 @@ PacketOpener::Step PacketOpener::next(MutableByteView input) {
   }
   if (!_pendingLength) {
     const std::uint32_t length = _cipher->packetLength(_sequence, input.first(4));
-    const std::size_t block = _cipher->blockSize();
-    const std::size_t padded = (_cipher->lengthIsAad() ? 0 : 4) + std::size_t{length};
-    if (std::size_t{length} + 4 > _maxPacketSize) {
-      step.error = sshError(SshErrorKind::packetTooLarge,
-                            "ssh: packet of " + std::to_string(length) + " bytes exceeds the limit of " +
-                                std::to_string(_maxPacketSize));
-      return step;
-    }
-    if (length < 1 + 1 + kMinPadding || padded % block != 0) {
-      step.error = sshError(SshErrorKind::badPadding,
-                            "ssh: packet length " + std::to_string(length) + " does not fit the block size");
+    if (auto err = checkLength(length)) {
+      step.error = err;
       return step;
     }
     _pendingLength = length;
@@ -150,7 +141,9 @@ PacketOpener::Step PacketOpener::next(MutableByteView input) {
     return step;
   }
   MutableByteView packet = input.first(total);
-  if (!_cipher->open(_sequence, packet)) {
+  if (_opened > 0) {
+    --_opened;
+  } else if (std::exchange(_aheadFailed, false) || !_cipher->open(_sequence, packet)) {
     step.error = sshError(SshErrorKind::macFailure);
     return step;
   }
@@ -170,7 +163,42 @@ PacketOpener::Step PacketOpener::next(MutableByteView input) {
   return step;
 }
 
+runtime::Error PacketOpener::checkLength(std::uint32_t length) const {
+  if (std::size_t{length} + 4 > _maxPacketSize) {
+    return sshError(SshErrorKind::packetTooLarge, "ssh: packet of " + std::to_string(length) +
+                                                      " bytes exceeds the limit of " + std::to_string(_maxPacketSize));
+  }
+  const std::size_t padded = (_cipher->lengthIsAad() ? 0 : 4) + std::size_t{length};
+  if (length < 1 + 1 + kMinPadding || padded % _cipher->blockSize() != 0) {
+    return sshError(SshErrorKind::badPadding,
+                    "ssh: packet length " + std::to_string(length) + " does not fit the block size");
+  }
+  return {};
+}
+
+std::vector<std::size_t> PacketOpener::wholePacketsAfter(ByteView input, std::size_t offset, std::size_t most) {
+  std::vector<std::size_t> sizes;
+  if (!_cipher || !_cipher->opensElsewhere() || _opened > 0) return sizes;
+  while (sizes.size() < most && input.size() >= offset + 4) {
+    const std::uint32_t length = _cipher->packetLength(_sequence, input.subspan(offset, 4));
+    if (checkLength(length)) break;
+    const std::size_t total = 4 + std::size_t{length} + _cipher->tagSize();
+    if (input.size() < offset + total) break;
+    sizes.push_back(total);
+    offset += total;
+  }
+  return sizes;
+}
+
+std::unique_ptr<PacketCipher> PacketOpener::copyForAhead(std::size_t packets) {
+  auto copy = _cipher->copyState();
+  if (copy) _cipher->skip(packets);
+  return copy;
+}
+
 void PacketOpener::setCipher(std::unique_ptr<PacketCipher> cipher) {
+  _opened = 0;
+  _aheadFailed = false;
   _cipher = std::move(cipher);
   _counters = {};
   _pendingLength.reset();

@@ -105,6 +105,21 @@ class PacketOpener {
   // complete). Call again with the same bytes plus more while the step is incomplete.
   Step next(MutableByteView input);
 
+  // Opening ahead (open_ahead.h), right after next() answered a packet:
+  //  - the sizes of the whole packets that follow the first `offset` bytes of `input` (at
+  //    most `most`), when the cipher opens elsewhere (cipher.h); they stop before a
+  //    length next() would refuse, so that next() reports it;
+  //  - a copy of the cipher for the next of them, stepping this one past `packets`, or
+  //    nullptr when the cipher cannot be copied;
+  //  - what the copy did: the packets at the front of the input it opened (next() takes
+  //    them as they are), and whether the one after them failed its tag.
+  std::vector<std::size_t> wholePacketsAfter(ByteView input, std::size_t offset, std::size_t most);
+  std::unique_ptr<PacketCipher> copyForAhead(std::size_t packets);
+  void markOpened(std::size_t packets, bool failedAfter) {
+    _opened = packets;
+    _aheadFailed = failedAfter;
+  }
+
   void setCipher(std::unique_ptr<PacketCipher> cipher);
   void resetSequence() { _sequence = 0; }
   std::uint32_t sequence() const { return _sequence; }
@@ -119,6 +134,11 @@ class PacketOpener {
   // The length of the packet being read once its first four bytes were decoded (the
   // ChaCha20 cipher decrypts them, which must happen once per packet).
   std::optional<std::uint32_t> _pendingLength;
+  // See markOpened().
+  std::size_t _opened = 0;
+  bool _aheadFailed = false;
+
+  runtime::Error checkLength(std::uint32_t length) const;
 };
 
 }  // namespace korvel::ssh

@@ -113,6 +113,7 @@ const std::string& Transport::peerVersion() const { return _core->peerVersion();
 const PublicKey& Transport::hostKey() const { return _core->hostKey(); }
 std::optional<std::vector<std::string>> Transport::serverSigAlgs() const { return _core->serverSigAlgs(); }
 std::uint64_t Transport::keyExchanges() const { return _core->keyExchanges(); }
+std::uint64_t Transport::packetsOpenedAhead() const { return _core->packetsOpenedAhead(); }
 std::size_t Transport::maxPayloadSize() const { return _core->maxPayloadSize(); }
 runtime::Error Transport::error() const { return _core->error(); }
 const std::shared_ptr<runtime::Conn>& Transport::conn() const { return _core->conn(); }

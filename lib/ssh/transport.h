@@ -181,6 +181,9 @@ class Transport {
   std::optional<std::vector<std::string>> serverSigAlgs() const;
   // Completed key exchanges (1 right after start()).
   std::uint64_t keyExchanges() const;
+  // Packets received that were opened ahead on the opening thread (open_ahead.h); only on
+  // a runtime of real time.
+  std::uint64_t packetsOpenedAhead() const;
   // The largest payload writePacket() accepts.
   std::size_t maxPayloadSize() const;
   // The error that ended the transport; no error while it is open.

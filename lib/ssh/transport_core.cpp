@@ -68,7 +68,10 @@ TransportCore::TransportCore(std::shared_ptr<runtime::Conn> conn, TransportSetti
       _opener(_settings.maxPacketSize),
       _sealer(_settings.maxPacketSize) {}
 
-TransportCore::~TransportCore() = default;
+TransportCore::~TransportCore() {
+  // The opening thread writes into the input buffer: it is done before the buffer goes.
+  if (_ahead) _ahead->waitFinished();
+}
 
 // ---- failure and accessors -------------------------------------------------------------
 
@@ -433,6 +436,7 @@ asio::awaitable<runtime::Error> TransportCore::readVersion() {
 }
 
 asio::awaitable<runtime::Result<ByteView>> TransportCore::readRaw() {
+  co_await settleAhead();
   _in.consume(_handedUp);
   _handedUp = 0;
   for (;;) {
@@ -440,6 +444,11 @@ asio::awaitable<runtime::Result<ByteView>> TransportCore::readRaw() {
     if (step.error) co_return step.error;
     if (step.consumed > 0) {
       _handedUp = step.consumed;
+      // What a read brought is looked at once, at its first packet; the packets after a key
+      // exchange message may want the keys it brings.
+      if (std::exchange(_freshRead, false) && _openAhead && !msg::isKeyExchange(step.payload[0])) {
+        openAhead(step.consumed);
+      }
       co_return step.payload;
     }
     if (auto err = co_await _in.fill(_conn, step.needed)) {
@@ -450,7 +459,27 @@ asio::awaitable<runtime::Result<ByteView>> TransportCore::readRaw() {
       }
       co_return err;
     }
+    _freshRead = true;
   }
+}
+
+void TransportCore::openAhead(std::size_t offset) {
+  // Only a bulk read pays for the hand-over: a lone packet, or a few small ones, are
+  // opened where they are read, so a small answer never waits for another thread.
+  constexpr std::size_t kMostPackets = 64;
+  constexpr std::size_t kLeastBytes = 32 * 1024;
+  auto sizes = _opener.wholePacketsAfter(_in.data(), offset, kMostPackets);
+  std::size_t bytes = 0;
+  for (const std::size_t size : sizes) bytes += size;
+  if (!_bulkReaders.note(sizes.size() >= 2 && bytes >= kLeastBytes)) return;
+  auto copy = _opener.copyForAhead(sizes.size());
+  if (!copy) return;
+  auto job = std::make_shared<OpenAheadJob>();
+  job->cipher = std::move(copy);
+  job->base = _in.data().data() + offset;
+  job->sizes = std::move(sizes);
+  _ahead = job;
+  submitOpenAhead(std::move(job));
 }
 
 runtime::Result<TransportCore::Disposition> TransportCore::handleLocked(ByteView payload) {
@@ -570,11 +599,24 @@ asio::awaitable<runtime::Error> TransportCore::runStart(runtime::Runtime& rt) {
     error = result.error();
   }
   if (error) failOnProtocol(error);
+  // From here on bulk reads may be opened ahead; on virtual time nothing may run outside
+  // the clock's driving, so packets open where they are read.
+  _openAhead = !error && !rt.isVirtual();
   endRead(false);
   co_return error;
 }
 
+asio::awaitable<void> TransportCore::settleAhead() {
+  if (!_ahead) co_return;
+  (void)co_await _ahead->done.wait();
+  _opener.markOpened(_ahead->opened, _ahead->failed);
+  _openedAhead.fetch_add(_ahead->opened, std::memory_order_relaxed);
+  _ahead.reset();
+}
+
 asio::awaitable<runtime::Result<InboundPacket>> TransportCore::readPacketView() {
+  // Settled before the read begins: a transport that failed meanwhile wipes the input.
+  co_await settleAhead();
   if (auto err = beginRead()) co_return err;
   auto result = co_await readLoop(false);
   if (!result) failOnProtocol(result.error());
@@ -587,6 +629,9 @@ asio::awaitable<runtime::Result<Bytes>> TransportCore::readPacket() {
   auto packet = co_await readPacketView();
   if (!packet) co_return packet.error();
   Bytes payload(packet->payload.begin(), packet->payload.end());
+  // Nothing may still be opening once the read has ended: the end of the transport wipes
+  // the input of a reader that holds nothing.
+  co_await settleAhead();
   endRead(false);
   co_return payload;
 }

@@ -7,11 +7,13 @@
 #include "lib/ssh/buffer.h"
 #include "lib/ssh/output_buffer.h"
 #include "lib/ssh/handshake.h"
+#include "lib/ssh/open_ahead.h"
 #include "lib/ssh/packet.h"
 #include "lib/ssh/transport.h"
 
 #include <asio/awaitable.hpp>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -82,6 +84,7 @@ class TransportCore : public std::enable_shared_from_this<TransportCore> {
   const PublicKey& hostKey() const { return _hostKey; }
   std::optional<std::vector<std::string>> serverSigAlgs() const;
   std::uint64_t keyExchanges() const;
+  std::uint64_t packetsOpenedAhead() const { return _openedAhead.load(std::memory_order_relaxed); }
   std::size_t maxPayloadSize() const { return _maxPayload; }
   runtime::Error error() const;
   const std::shared_ptr<runtime::Conn>& conn() const { return _conn; }
@@ -95,6 +98,12 @@ class TransportCore : public std::enable_shared_from_this<TransportCore> {
   // The next packet's payload from the connection (reader only), inside the input
   // buffer until the next call.
   asio::awaitable<runtime::Result<ByteView>> readRaw();
+  // Hands the whole packets after the first `offset` bytes of the input to the opening
+  // thread, when they are worth it (a bulk read while another connection reads in bulk,
+  // BulkReaders); settleAhead() waits until it is done with them and tells the opener
+  // what it found.
+  void openAhead(std::size_t offset);
+  asio::awaitable<void> settleAhead();
   // Reads until a payload for the layers above arrives, or (initial) until the first key
   // exchange has finished.
   asio::awaitable<runtime::Result<InboundPacket>> readLoop(bool initial);
@@ -138,6 +147,13 @@ class TransportCore : public std::enable_shared_from_this<TransportCore> {
   PacketOpener _opener;
   // The packet handed up last, consumed from the input at the next read.
   std::size_t _handedUp = 0;
+  // Packets after the one handed up, being opened on the opening thread (after the first
+  // key exchange, on real time only).
+  bool _openAhead = false;
+  bool _freshRead = false;  // the input was filled since a packet was last handed up
+  std::shared_ptr<OpenAheadJob> _ahead;
+  BulkReaders _bulkReaders;
+  std::atomic<std::uint64_t> _openedAhead{0};
   // Writer task only.
   PacketSealer _sealer;
   OutputBuffer _wire;

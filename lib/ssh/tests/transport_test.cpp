@@ -2,6 +2,8 @@
 
 #include "lib/runtime/chan.h"
 #include "lib/runtime/conn_errors.h"
+#include "lib/runtime/conn_wrapper.h"
+#include "lib/runtime/pipe.h"
 #include "lib/runtime/timer.h"
 #include "lib/ssh/algorithms.h"
 #include "lib/ssh/message_numbers.h"
@@ -545,9 +547,9 @@ namespace korvel::ssh {
 namespace {
 
 // Several writers tag their payloads; the reader checks each writer's order.
-asio::awaitable<runtime::Error> sendTagged(std::shared_ptr<Transport> t, int writer, int count) {
+asio::awaitable<runtime::Error> sendTagged(std::shared_ptr<Transport> t, int writer, int count, std::size_t size = 0) {
   for (int i = 0; i < count; ++i) {
-    Bytes payload = numbered(i, 2000 + 1000 * writer);
+    Bytes payload = numbered(i, size != 0 ? size : 2000 + 1000 * writer);
     payload[5] = static_cast<std::uint8_t>(writer);
     if (i == count / 2 && writer == 0) (void)t->requestKeyExchange();
     if (auto err = co_await t->writePacket(std::move(payload))) co_return err;
@@ -577,6 +579,120 @@ asio::awaitable<runtime::Error> receiveTagged(std::shared_ptr<Transport> t, int 
 }
 
 asio::awaitable<bool> waitFor(runtime::Chan<bool> signal) { co_return (co_await signal.recv()).ok(); }
+
+// Reads `writers` times `count` tagged payloads of `size` bytes (sendTagged), each writer's
+// in its order and whole.
+asio::awaitable<runtime::Error> receiveInOrder(std::shared_ptr<Transport> t, int writers, int count,
+                                               std::size_t size) {
+  std::vector<int> next(static_cast<std::size_t>(writers), 0);
+  for (int n = 0; n < writers * count; ++n) {
+    auto payload = co_await t->readPacket();
+    if (!payload) co_return payload.error();
+    const int writer = (*payload)[5];
+    if (writer >= writers) co_return runtime::Error::make(runtime::ErrorKind::other, "no such writer");
+    Bytes expected = numbered(next[static_cast<std::size_t>(writer)]++, size);
+    expected[5] = static_cast<std::uint8_t>(writer);
+    if (*payload != expected) co_return runtime::Error::make(runtime::ErrorKind::other, "payload differs");
+  }
+  co_return runtime::Error();
+}
+
+// Bulk reads on a runtime of real time with one thread, as the product runs it: while
+// more than one connection reads in bulk, the packets after the first of a read are opened
+// on the opening thread.
+class OpenAheadTest : public ::testing::Test {
+ protected:
+  // A connection that flips one byte of what it reads, at stream offset `at`.
+  class FlippingConn final : public runtime::ConnWrapper {
+   public:
+    FlippingConn(std::shared_ptr<runtime::Conn> inner, std::uint64_t at) : ConnWrapper(std::move(inner)), _at(at) {}
+    asio::awaitable<runtime::IoResult> read(std::span<std::byte> buffer) override {
+      auto result = co_await ConnWrapper::read(buffer);
+      if (_at >= _offset && _at < _offset + result.bytes) buffer[_at - _offset] ^= std::byte{0x40};
+      _offset += result.bytes;
+      co_return result;
+    }
+
+   private:
+    std::uint64_t _at;
+    std::uint64_t _offset = 0;
+  };
+
+  struct Pair {
+    std::shared_ptr<Transport> client;
+    std::shared_ptr<Transport> server;
+    runtime::Error received;
+  };
+
+  // `pairs` clients at once each read what 8 tasks of their server send, 40 payloads of
+  // 30000 bytes a task, re-keying every 512 KiB; the first client's connection flips the
+  // byte at `flipAt` (none when 0).
+  void transfer(std::size_t pairs, std::uint64_t flipAt) {
+    constexpr int kWriters = 8;
+    constexpr int kCount = 40;
+    constexpr std::size_t kSize = 30000;
+    for (std::size_t i = 0; i < pairs; ++i) {
+      auto pipe = runtime::makePipe(rt);
+      std::shared_ptr<runtime::Conn> clientEnd = pipe.first;
+      if (i == 0 && flipAt != 0) clientEnd = std::make_shared<FlippingConn>(pipe.first, flipAt);
+      auto settings = clientSettings(ed25519HostKey()->publicKey());
+      settings.algorithms.ciphers = {std::string(alg::kAes128Gcm)};
+      settings.rekeyAfterBytes = 512 * 1024;
+      auto c = spawnOn(rt, Transport::start(rt, clientEnd, settings));
+      auto s = spawnOn(rt, Transport::start(rt, pipe.second, serverSettings()));
+      ASSERT_TRUE(c.waitDone() && s.waitDone());
+      ASSERT_TRUE(c.value()) << c.value().error();
+      ASSERT_TRUE(s.value()) << s.value().error();
+      made.push_back({*c.value(), *s.value(), {}});
+    }
+    std::vector<Spawned<runtime::Error>> tasks;
+    std::vector<Spawned<runtime::Error>> readers;
+    runtime::Chan<bool> none(1);
+    for (auto& pair : made) {
+      for (int w = 0; w < kWriters; ++w) tasks.push_back(spawnOn(rt, sendTagged(pair.server, w, kCount, kSize)));
+      // The server reads too: the client's re-keys need its answers.
+      tasks.push_back(spawnOn(rt, receiveTagged(pair.server, 0, 0, none)));
+      readers.push_back(spawnOn(rt, receiveInOrder(pair.client, kWriters, kCount, kSize)));
+    }
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      ASSERT_TRUE(readers[i].waitDone());
+      made[i].received = readers[i].value();
+    }
+    for (auto& pair : made) {
+      pair.client->close();
+      pair.server->close();
+    }
+    for (auto& task : tasks) ASSERT_TRUE(task.waitDone());
+  }
+
+  time::SystemClock clock;
+  runtime::Runtime rt{clock, runtime::Runtime::Options{.threads = 1}};
+  std::vector<Pair> made;
+};
+
+TEST_F(OpenAheadTest, PacketsOfTwoBulkReadersAreOpenedAheadAndArriveWholeAcrossReKeys) {
+  transfer(2, 0);
+  for (const auto& pair : made) {
+    EXPECT_FALSE(pair.received) << pair.received;
+    EXPECT_GT(pair.client->packetsOpenedAhead(), 0u);
+    EXPECT_GE(pair.client->keyExchanges(), 10u);
+    EXPECT_EQ(pair.server->packetsOpenedAhead(), 0u);  // it read nothing in bulk
+  }
+}
+
+TEST_F(OpenAheadTest, ALoneBulkReaderOpensItsPacketsWhereItReadsThem) {
+  transfer(1, 0);
+  EXPECT_FALSE(made[0].received) << made[0].received;
+  EXPECT_EQ(made[0].client->packetsOpenedAhead(), 0u);
+}
+
+TEST_F(OpenAheadTest, APacketWhoseTagFailsEndsTheTransportWhenTheReaderGetsThere) {
+  transfer(2, 5'000'000);
+  EXPECT_TRUE(isSsh(made[0].received, SshErrorKind::macFailure)) << made[0].received;
+  EXPECT_TRUE(isSsh(made[0].client->error(), SshErrorKind::macFailure)) << made[0].client->error();
+  EXPECT_GT(made[0].client->packetsOpenedAhead(), 0u);
+  EXPECT_FALSE(made[1].received) << made[1].received;
+}
 
 // The same transport code on a pool of threads (run under ThreadSanitizer in the
 // sanitizer build): concurrent writers, readers on both sides and re-keys from both.
