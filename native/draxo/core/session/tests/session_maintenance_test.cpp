@@ -13,7 +13,17 @@ namespace {
 
 using namespace testing;
 
-using MaintenanceTest = SessionFixture;
+class MaintenanceTest : public SessionFixture {
+ protected:
+  // The node sends the flow a little data each second for `seconds` seconds, so that no
+  // ping comes due while its reading is what the test is about.
+  void talkFor(const std::shared_ptr<Flow>& flow, int seconds) {
+    for (int second = 0; second < seconds; ++second) {
+      node.send(makeFrame(Type::Data, flow->flowId(), crypto::asBytes("in")));
+      clock.advance(1s);
+    }
+  }
+};
 
 struct SilenceCase {
   std::string name;
@@ -212,10 +222,7 @@ TEST_F(MaintenanceTest, ASlowButSteadyReaderKeepsALongWriteAlive) {
   auto writing = run(writeSize(flow, 512 * 1024));
   for (int step = 0; step < 8; ++step) {
     node.drain(64 * 1024);
-    for (int second = 0; second < 10; ++second) {
-      node.send(makeFrame(Type::Data, flow->flowId(), crypto::asBytes("in")));
-      clock.advance(1s);
-    }
+    talkFor(flow, 10);
     ASSERT_FALSE(session->Err()) << "after " << (step + 1) * 10 << " s: " << session->Err();
   }
   EXPECT_GT(session->Stats().WireSent, 256u * 1024) << "the first batch went through piece by piece";
@@ -234,19 +241,13 @@ TEST_F(MaintenanceTest, ACountingCarrierKeepsAWholeWriteAliveWhileItMoves) {
   auto writing = run(writeSize(flow, 512 * 1024));
   for (int step = 0; step < 4; ++step) {
     node.drain(64 * 1024);
-    for (int second = 0; second < 10; ++second) {
-      node.send(makeFrame(Type::Data, flow->flowId(), crypto::asBytes("in")));
-      clock.advance(1s);
-    }
+    talkFor(flow, 10);
     ASSERT_FALSE(session->Err()) << "after " << (step + 1) * 10 << " s: " << session->Err();
   }
   // The node takes 96 KiB in the 15 s of the ceiling: a larger write went through whole.
   ASSERT_FALSE(counting->steps.empty());
   EXPECT_GT(counting->steps.front(), 128u * 1024);
-  for (int second = 0; second < 17; ++second) {
-    node.send(makeFrame(Type::Data, flow->flowId(), crypto::asBytes("in")));
-    clock.advance(1s);
-  }
+  talkFor(flow, 17);
   EXPECT_EQ(codeOfError(session->Err()), IdleTimeout) << session->Err();
   EXPECT_EQ(session->Err().message(),
             "draxo error 12 (IdleTimeout): a write to the carrier made no progress for over 15000 ms");
