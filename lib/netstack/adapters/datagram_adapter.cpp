@@ -1,6 +1,7 @@
 #include "lib/netstack/adapters/datagram_adapter.h"
 
 #include "lib/netstack/adapters/idle_closer.h"
+#include "lib/netstack/adapters/unread_restarter.h"
 #include "lib/netstack/memory/memory_pool.h"
 #include "lib/netstack/stack/stack.h"
 #include "lib/runtime/conn_capabilities.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <typeinfo>
 
 namespace korvel::netstack {
@@ -20,6 +22,7 @@ namespace {
 
 class StackDatagramConn final : public runtime::DatagramConn,
                                 public IdleCloser,
+                                public UnreadRestarter,
                                 public DatagramSink,
                                 public std::enable_shared_from_this<StackDatagramConn> {
  public:
@@ -47,13 +50,14 @@ class StackDatagramConn final : public runtime::DatagramConn,
     for (;;) {
       {
         std::lock_guard lock(_mutex);
-        if (_closed || _endpointGone) co_return runtime::closedError();
+        if (_closed || _endpointGone || _restarting) co_return runtime::closedError();
         if (_readDeadline.expired()) co_return runtime::deadlineError();
         if (!_queue.empty()) {
           std::vector<std::byte> datagram = std::move(_queue.front());
           _queue.pop_front();
           _queuedBytes -= datagram.size();
           _account->release(datagram.size());
+          ++_reads;
           co_return datagram;
         }
       }
@@ -72,7 +76,7 @@ class StackDatagramConn final : public runtime::DatagramConn,
   asio::awaitable<runtime::IoResult> write(std::span<const std::byte> data) override {
     {
       std::lock_guard lock(_mutex);
-      if (_closed || _endpointGone) co_return runtime::IoResult{0, runtime::closedError()};
+      if (_closed || _endpointGone || _restarting) co_return runtime::IoResult{0, runtime::closedError()};
       if (_writeDeadline.expired()) co_return runtime::IoResult{0, runtime::deadlineError()};
     }
     if (auto e = _endpoint->send(data)) co_return runtime::IoResult{0, e};
@@ -82,7 +86,8 @@ class StackDatagramConn final : public runtime::DatagramConn,
   runtime::Error close() override {
     {
       std::lock_guard lock(_mutex);
-      if (_closed) return runtime::closedError();
+      // Being closed on the strand already, with what waits handed on there.
+      if (_closed || _restarting) return runtime::closedError();
       _closed = true;
       _readDeadline.stop();
       _writeDeadline.stop();
@@ -106,8 +111,14 @@ class StackDatagramConn final : public runtime::DatagramConn,
     co_return answer->closed;
   }
 
+  void closeRestartingUnread() override { beginRestart(std::nullopt); }
+
+  void closeRestartingUnread(std::span<const std::byte> undelivered) override {
+    beginRestart(std::vector<std::byte>(undelivered.begin(), undelivered.end()));
+  }
+
   void* findCapability(const std::type_info& type) override {
-    return runtime::detail::offerCapability<runtime::DatagramReader, IdleCloser>(this, type);
+    return runtime::detail::offerCapability<runtime::DatagramReader, IdleCloser, UnreadRestarter>(this, type);
   }
 
   runtime::ConnAddress localAddress() const override { return _local; }
@@ -166,7 +177,7 @@ class StackDatagramConn final : public runtime::DatagramConn,
   bool closeOnStrandIfIdle() {
     {
       std::lock_guard lock(_mutex);
-      if (_closed || _endpointGone) return true;
+      if (_closed || _endpointGone || _restarting) return true;
       if (!_queue.empty()) return false;
       _closed = true;
       _readDeadline.stop();
@@ -177,7 +188,48 @@ class StackDatagramConn final : public runtime::DatagramConn,
     return true;
   }
 
-  bool readReady() const { return _closed || _endpointGone || _readDeadline.expired() || !_queue.empty(); }
+  void beginRestart(std::optional<std::vector<std::byte>> undelivered) {
+    auto stack = _endpoint->stack();
+    if (!stack) {
+      (void)close();
+      return;
+    }
+    {
+      // Nothing is read from here on, so what waits now stays for the strand to hand on;
+      // datagrams still arriving before it gets there join it.
+      std::lock_guard lock(_mutex);
+      if (_closed || _endpointGone || _restarting) return;
+      _restarting = true;
+      _readers.wakeAll();
+    }
+    stack->post([self = shared_from_this(), undelivered = std::move(undelivered)]() mutable {
+      self->closeOnStrandRestartingUnread(std::move(undelivered));
+    });
+  }
+
+  // On the strand, so that a datagram arriving now is either in the queue taken here or
+  // finds the flow unbound and starts a new one itself.
+  void closeOnStrandRestartingUnread(std::optional<std::vector<std::byte>> undelivered) {
+    std::deque<std::vector<std::byte>> unread;
+    {
+      std::lock_guard lock(_mutex);
+      if (_closed || _endpointGone) return;
+      _closed = true;
+      _readDeadline.stop();
+      _writeDeadline.stop();
+      if (_reads > (undelivered ? 1u : 0u)) {
+        unread = std::move(_queue);
+        if (undelivered) unread.push_front(std::move(*undelivered));
+      }
+      discardLocked();
+      _readers.wakeAll();
+    }
+    _endpoint->closeRedelivering(std::move(unread));
+  }
+
+  bool readReady() const {
+    return _closed || _endpointGone || _restarting || _readDeadline.expired() || !_queue.empty();
+  }
 
   void wakeReaders() {
     std::lock_guard lock(_mutex);
@@ -200,6 +252,8 @@ class StackDatagramConn final : public runtime::DatagramConn,
   bool _endpointGone = false;
   std::deque<std::vector<std::byte>> _queue;
   std::size_t _queuedBytes = 0;
+  std::uint64_t _reads = 0;  // datagrams read
+  bool _restarting = false;  // closeRestartingUnread() was called; the strand closes
   runtime::detail::ConnWaitList _readers;
   runtime::detail::ConnDeadline _readDeadline;
   runtime::detail::ConnDeadline _writeDeadline;

@@ -50,6 +50,7 @@ struct StackCounters {
     Counter multicastDropped;        // to multicast, broadcast or unspecified (or from unspecified)
     Counter receiveBufferDrops;      // an endpoint's receive buffer was full
     Counter forwarderDeclined;       // the new-flow handler said no
+    Counter redelivered;             // unread datagrams of an ended flow offered to the stack again
   } udp;
   struct Tcp {
     Counter segmentsReceived;

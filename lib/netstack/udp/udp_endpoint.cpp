@@ -83,6 +83,13 @@ void UdpEndpoint::close() {
   });
 }
 
+void UdpEndpoint::closeRedelivering(std::deque<std::vector<std::byte>> unread) {
+  close();
+  auto udp = _protocol.lock();
+  if (!udp) return;
+  for (const auto& payload : unread) udp->redeliver(_id, payload);
+}
+
 void UdpEndpoint::deliver(std::vector<std::byte> payload) {
   if (closed()) return;
   auto stack = _stack.lock();

@@ -49,6 +49,10 @@ class UdpEndpoint : public std::enable_shared_from_this<UdpEndpoint> {
   void close();
   bool closed() const { return _closed.load(std::memory_order_acquire); }
 
+  // Strand only: closes (unbinding at once) and offers each of `unread`, datagrams this
+  // flow took but its reader never read, to the stack again as if they arrived now.
+  void closeRedelivering(std::deque<std::vector<std::byte>> unread);
+
   // Strand only, for the protocol: one received datagram, and the stack's stop.
   void deliver(std::vector<std::byte> payload);
   void closeFromStack();

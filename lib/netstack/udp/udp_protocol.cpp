@@ -54,15 +54,7 @@ DeliveryVerdict UdpProtocol::deliver(NetworkPacket& packet) {
   const TransportEndpointId id{packet.destination, header->destinationPort, packet.source, header->sourcePort};
   const auto payload = segment.bytes().subspan(kUdpHeader, header->length - kUdpHeader);
 
-  if (auto it = _endpoints.find(id); it != _endpoints.end()) {
-    if (auto endpoint = it->second.lock(); endpoint && !endpoint->closed()) {
-      endpoint->deliver(std::vector<std::byte>(payload.begin(), payload.end()));
-      return DeliveryVerdict::delivered;
-    }
-    // Gone, or closed with its unbinding still on its way here: its reader takes nothing
-    // more, so the datagram starts the flow anew instead of being lost with the old one.
-    _endpoints.erase(it);
-  }
+  if (deliverToBound(id, payload)) return DeliveryVerdict::delivered;
   if (packet.destination.isMulticastOrBroadcast() || packet.destination.isUnspecified() ||
       packet.source.isUnspecified()) {
     // Nobody can answer from (or to) such an address, and no error may be sent about it.
@@ -82,14 +74,46 @@ DeliveryVerdict UdpProtocol::deliver(NetworkPacket& packet) {
     clone.networkHeaderLength = packet.networkHeaderLength;
     clone.data = packet.data.clone();
     clone.data.truncate(payloadOffset + payload.size());
-    UdpForwarderRequest request(_stack.shared_from_this(), *this, id, std::move(clone), payloadOffset);
-    // Copied: the handler may replace the forwarder while it runs.
-    auto handler = _forwarder;
-    if (handler(request)) return DeliveryVerdict::delivered;
-    counters.forwarderDeclined.add();
+    if (offerToForwarder(id, std::move(clone), payloadOffset)) return DeliveryVerdict::delivered;
   }
   counters.portUnreachable.add();
   return DeliveryVerdict::portUnreachable;
+}
+
+void UdpProtocol::redeliver(const TransportEndpointId& id, std::span<const std::byte> payload) {
+  if (_shutDown) return;
+  _stack.counters().udp.redelivered.add();
+  if (deliverToBound(id, payload) || !_forwarder) return;
+  // The datagram as the application sent it, transport part only: the network header it
+  // came with is not kept past its first delivery.
+  NetworkPacket packet;
+  packet.source = id.remoteAddress;
+  packet.destination = id.localAddress;
+  packet.protocol = kProtocolUdp;
+  packet.data = buildUdpDatagram(id.remoteAddress, id.remotePort, id.localAddress, id.localPort, payload);
+  (void)offerToForwarder(id, std::move(packet), kUdpHeader);
+}
+
+bool UdpProtocol::deliverToBound(const TransportEndpointId& id, std::span<const std::byte> payload) {
+  auto it = _endpoints.find(id);
+  if (it == _endpoints.end()) return false;
+  if (auto endpoint = it->second.lock(); endpoint && !endpoint->closed()) {
+    endpoint->deliver(std::vector<std::byte>(payload.begin(), payload.end()));
+    return true;
+  }
+  // Gone, or closed with its unbinding still on its way here: its reader takes nothing
+  // more, so the datagram starts the flow anew instead of being lost with the old one.
+  _endpoints.erase(it);
+  return false;
+}
+
+bool UdpProtocol::offerToForwarder(const TransportEndpointId& id, NetworkPacket packet, std::size_t payloadOffset) {
+  UdpForwarderRequest request(_stack.shared_from_this(), *this, id, std::move(packet), payloadOffset);
+  // Copied: the handler may replace the forwarder while it runs.
+  auto handler = _forwarder;
+  if (handler(request)) return true;
+  _stack.counters().udp.forwarderDeclined.add();
+  return false;
 }
 
 void UdpProtocol::shutdown() {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <unordered_map>
 
 namespace korvel::netstack {
@@ -48,8 +49,19 @@ class UdpProtocol final : public TransportProtocol, public std::enable_shared_fr
   // For UdpEndpoint: forgets the binding of `endpoint`, or with nullptr a binding whose
   // endpoint is gone (strand only).
   void unbind(const TransportEndpointId& id, const UdpEndpoint* endpoint);
+  // For UdpEndpoint: the payload of a datagram that reached a flow which ended before
+  // reading it, offered again as if it arrived now (strand only): the endpoint bound at `id`
+  // takes it, or else the forwarder may start a flow with it. Nobody is told when neither
+  // does: the application's datagram was taken once already.
+  void redeliver(const TransportEndpointId& id, std::span<const std::byte> payload);
 
  private:
+  // The endpoint bound at `id` takes the payload; false when none is bound (a closed one
+  // counts as none and its binding goes).
+  bool deliverToBound(const TransportEndpointId& id, std::span<const std::byte> payload);
+  // Offers the first datagram of a new flow to the forwarder: true when it took the flow.
+  bool offerToForwarder(const TransportEndpointId& id, NetworkPacket packet, std::size_t payloadOffset);
+
   Stack& _stack;
   Options _options;
   UdpForwarderHandler _forwarder;

@@ -21,8 +21,8 @@ asio::awaitable<void> datagramDirection(runtime::Runtime& rt, std::shared_ptr<ru
                                         time::Duration writeBound, DatagramHooks hooks, runtime::Chan<int> done) {
   auto pumping = pumpDatagrams(rt, destination, source, idle, writeBound, std::move(hooks));
   co_await std::move(pumping);
-  (void)destination->close();
-  (void)source->close();
+  closeDatagramSide(*destination);
+  closeDatagramSide(*source);
   (void)done.trySend(0);
 }
 
@@ -88,7 +88,7 @@ asio::awaitable<void> Tunnel::udpFlow(std::shared_ptr<Tunnel> self, std::shared_
   std::shared_ptr<UdpFlowTable::Entry> place = self->_udpFlows.add(
       [rt = &self->_rt, app, remote] {
         rt->post([app, remote] {
-          (void)app->close();
+          closeDatagramSide(*app);
           (void)remote->close();
         });
       },

@@ -1,6 +1,7 @@
 #include "lib/netstack/adapters/datagram_adapter.h"
 
 #include "lib/netstack/adapters/idle_closer.h"
+#include "lib/netstack/adapters/unread_restarter.h"
 #include "lib/netstack/stack/tests/test_packets.h"
 #include "lib/runtime/conn_errors.h"
 #include "lib/runtime/tests/runtime_test_support.h"
@@ -187,6 +188,46 @@ TEST(DatagramAdapter, ADatagramArrivingWhileTheFlowClosesIsANewFlow) {
   f.clock.runUntilIdle();
   EXPECT_EQ(fresh.value()->value(), bytesOf("during"));
   EXPECT_EQ(f.udp->boundEndpoints(), 1u) << "the old flow's unbinding removed the new flow";
+}
+
+// A forwarder whose flow ended from the far side closes it with closeRestartingUnread():
+// what reached the flow unread starts a new flow, in order, and nothing more is read from
+// the old one meanwhile. A flow that never read a datagram hands nothing on (its first
+// datagram would start it over and over).
+TEST(DatagramAdapter, AFlowEndedFromTheFarSideHandsWhatItNeverReadToANewFlow) {
+  for (const bool readBefore : {true, false}) {
+    SCOPED_TRACE(readBefore ? "after a datagram was read" : "before any was read");
+    AdapterFixture f;
+    if (readBefore) {
+      (void)start(f.runtime, readOne(f.conn));  // takes "first"
+      f.clock.runUntilIdle();
+    }
+    const auto old = f.conn;
+    // Both reach the strand after the close was asked for, before the strand closes.
+    f.sendFromApp(bytesOf("second"));
+    f.sendFromApp(bytesOf("third"));
+    ASSERT_NE(old->as<UnreadRestarter>(), nullptr);
+    old->as<UnreadRestarter>()->closeRestartingUnread();
+    auto late = start(f.runtime, readOne(old));
+    f.clock.runUntilIdle();
+    ASSERT_TRUE(late.ready());
+    EXPECT_TRUE(is(late.value()->error(), runtime::ErrorKind::closed)) << "the ending flow was read from";
+    EXPECT_TRUE(is(old->close(), runtime::ErrorKind::closed));
+    if (!readBefore) {
+      EXPECT_EQ(f.conn, old);
+      EXPECT_EQ(f.udp->boundEndpoints(), 0u);
+      EXPECT_EQ(f.stack->counters().udp.redelivered.value(), 0u);
+      continue;
+    }
+    ASSERT_NE(f.conn, old) << "the unread datagrams were dropped with the flow";
+    auto second = start(f.runtime, readOne(f.conn));
+    auto third = start(f.runtime, readOne(f.conn));
+    f.clock.runUntilIdle();
+    EXPECT_EQ(second.value()->value(), bytesOf("second"));
+    EXPECT_EQ(third.value()->value(), bytesOf("third"));
+    EXPECT_EQ(f.udp->boundEndpoints(), 1u);
+    EXPECT_EQ(f.stack->counters().udp.redelivered.value(), 2u);
+  }
 }
 
 TEST(DatagramAdapter, DroppingTheConnectionUnbindsTheFlow) {

@@ -1,6 +1,7 @@
 #include "native/draxo/tunnel/forward/relay.h"
 
 #include "lib/netstack/adapters/idle_closer.h"
+#include "lib/netstack/adapters/unread_restarter.h"
 #include "lib/runtime/conn_capabilities.h"
 #include "lib/runtime/error.h"
 
@@ -55,9 +56,22 @@ asio::awaitable<void> pumpDatagrams(runtime::Runtime& rt, std::shared_ptr<runtim
     }
     if (hooks.received) hooks.received();
     (void)destination->setWriteDeadline(rt.now() + writeBound);
-    auto w = co_await destination->write(std::span<const std::byte>(buffer).first(r.bytes));
-    if (w.error || w.bytes < r.bytes) co_return;
+    const auto datagram = std::span<const std::byte>(buffer).first(r.bytes);
+    auto w = co_await destination->write(datagram);
+    if (w.error || w.bytes < r.bytes) {
+      // The far side ended under it: the stack may start the datagram on a flow anew.
+      if (auto* restarter = source->as<netstack::UnreadRestarter>()) restarter->closeRestartingUnread(datagram);
+      co_return;
+    }
   }
+}
+
+void closeDatagramSide(runtime::Conn& side) {
+  if (auto* restarter = side.as<netstack::UnreadRestarter>()) {
+    restarter->closeRestartingUnread();
+    return;
+  }
+  (void)side.close();
 }
 
 }  // namespace korvel::core::tunnel

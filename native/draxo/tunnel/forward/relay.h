@@ -34,8 +34,15 @@ struct DatagramHooks {
 // `writeBound`; the relay stops at the first failed read (a silent source included),
 // failed write or short write. A source of the stack that timed out is closed only when no
 // datagram reached it meanwhile (netstack::IdleCloser); one that did is read and relayed.
+// After a failed write, a source of the stack hands the datagram, and what it has not read,
+// back to the stack (netstack::UnreadRestarter).
 asio::awaitable<void> pumpDatagrams(runtime::Runtime& rt, std::shared_ptr<runtime::Conn> destination,
                                     std::shared_ptr<runtime::Conn> source, time::Duration idle,
                                     time::Duration writeBound, DatagramHooks hooks = {});
+
+// Closes one side of a datagram flow that has ended. The stack's side hands the datagrams
+// that reached it unread back to the stack (netstack::UnreadRestarter), where they start a
+// flow of their own instead of ending with this one.
+void closeDatagramSide(runtime::Conn& side);
 
 }  // namespace korvel::core::tunnel

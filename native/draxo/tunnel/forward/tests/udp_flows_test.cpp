@@ -173,6 +173,33 @@ TEST_F(UdpFlows, AQueryAsItsAnsweredDnsFlowEndsGetsThrough) {
   }
 }
 
+// The destination of an answered DNS flow ends (the carrier's session resets its idlest
+// flow to make room for a new one) at the instant the next query from the flow's port
+// arrives: the query starts a flow of its own instead of ending with the old one.
+TEST_F(UdpFlows, AQueryReachingADnsFlowAsItsDestinationEndsStartsAFlowOfItsOwn) {
+  for (const bool queryFirst : {true, false}) {
+    SCOPED_TRACE(queryFirst ? "the query, then the end" : "the end, then the query");
+    const std::uint16_t port = queryFirst ? 40001 : 40002;
+    send(port, 53, "query");
+    const std::size_t flow = dialer->dialled().size() - 1;
+    ASSERT_EQ(received(flow).size(), 5u);
+    answer(flow, "answer");
+    const auto again = [this, port] {
+      auto packet = bytesOfPacket(netstack::testing::udpPacket(ip("10.77.0.2"), port, ip("203.0.113.9"), 53,
+                                                               bytesOf("again")));
+      EXPECT_FALSE(tunnel->WritePacketBatch(testing::batchOf({packet})));
+    };
+    if (queryFirst) again();
+    (void)dialer->far(flow)->close();
+    if (!queryFirst) again();
+    clock.runUntilIdle();
+    ASSERT_EQ(dialer->dialled().size(), flow + 2) << "the query was lost with its ending flow";
+    EXPECT_EQ(received(flow + 1).size(), 5u);
+    answer(flow + 1, "answer");
+    EXPECT_EQ(writer.packets().size(), flow + 2) << "the second answer did not reach the application";
+  }
+}
+
 class FullUdpFlows : public UdpFlows {
  protected:
   FullUdpFlows() : UdpFlows(3) {}
