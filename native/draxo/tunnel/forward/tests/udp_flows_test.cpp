@@ -74,11 +74,15 @@ class UdpFlows : public ::testing::Test {
     clock.runUntilIdle();
   }
 
-  // A datagram from the application's port to the destination, through the adapter.
-  void send(std::uint16_t from, std::uint16_t toPort, std::string_view text) {
+  // A datagram from the application's port to the destination, through the adapter; send()
+  // also runs what it sets off.
+  void inject(std::uint16_t from, std::uint16_t toPort, std::string_view text) {
     auto packet = bytesOfPacket(netstack::testing::udpPacket(ip("10.77.0.2"), from, ip("203.0.113.9"), toPort,
                                                              bytesOf(text)));
     EXPECT_FALSE(tunnel->WritePacketBatch(testing::batchOf({packet})));
+  }
+  void send(std::uint16_t from, std::uint16_t toPort, std::string_view text) {
+    inject(from, toPort, text);
     clock.runUntilIdle();
   }
   // What the destination of the i-th dial received next (empty: nothing, or it ended).
@@ -155,11 +159,7 @@ TEST_F(UdpFlows, AQueryAsItsAnsweredDnsFlowEndsGetsThrough) {
     send(port, 53, "query");
     const std::size_t flow = dialer->dialled().size() - 1;
     ASSERT_EQ(received(flow).size(), 5u);
-    const auto again = [this, port] {
-      auto packet = bytesOfPacket(netstack::testing::udpPacket(ip("10.77.0.2"), port, ip("203.0.113.9"), 53,
-                                                               bytesOf("again")));
-      EXPECT_FALSE(tunnel->WritePacketBatch(testing::batchOf({packet})));
-    };
+    const auto again = [this, port] { inject(port, 53, "again"); };
     // The answer sets the flow's end one linger (1 s) on.
     if (beforeTheEnd) clock.scheduleAfter(1s, again);
     answer(flow, "answer");
@@ -184,11 +184,7 @@ TEST_F(UdpFlows, AQueryReachingADnsFlowAsItsDestinationEndsStartsAFlowOfItsOwn) 
     const std::size_t flow = dialer->dialled().size() - 1;
     ASSERT_EQ(received(flow).size(), 5u);
     answer(flow, "answer");
-    const auto again = [this, port] {
-      auto packet = bytesOfPacket(netstack::testing::udpPacket(ip("10.77.0.2"), port, ip("203.0.113.9"), 53,
-                                                               bytesOf("again")));
-      EXPECT_FALSE(tunnel->WritePacketBatch(testing::batchOf({packet})));
-    };
+    const auto again = [this, port] { inject(port, 53, "again"); };
     if (queryFirst) again();
     (void)dialer->far(flow)->close();
     if (!queryFirst) again();
