@@ -37,11 +37,13 @@ constexpr auto kAnswerWait = 5s;
 class DnsLoadLiveTest : public LiveTunnelTest {
  protected:
   // The client namespace's interface and UDP counters (drops on the way into the tunnel, a
-  // socket's receive errors), for a failure's message.
+  // socket's receive errors) and the machine's per-CPU receive backlog (its second column
+  // counts packets dropped on their way from the TUN device to IP), for a failure's message.
   std::string clientCounters() const {
     std::string text;
     (void)w->network().client().runInside([&] {
-      for (const char* file : {"/proc/thread-self/net/dev", "/proc/thread-self/net/snmp"}) {
+      for (const char* file :
+           {"/proc/thread-self/net/dev", "/proc/thread-self/net/snmp", "/proc/thread-self/net/softnet_stat"}) {
         std::ifstream in(file);
         std::ostringstream read;
         read << in.rdbuf();
