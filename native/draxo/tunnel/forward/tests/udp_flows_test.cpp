@@ -85,6 +85,13 @@ class UdpFlows : public ::testing::Test {
     inject(from, toPort, text);
     clock.runUntilIdle();
   }
+  // A DNS flow from `port` whose query reached its destination: the index of its dial.
+  std::size_t queriedDnsFlow(std::uint16_t port) {
+    send(port, 53, "query");
+    const std::size_t flow = dialer->dialled().size() - 1;
+    EXPECT_EQ(received(flow).size(), 5u);
+    return flow;
+  }
   // What the destination of the i-th dial received next (empty: nothing, or it ended).
   std::string received(std::size_t i) {
     auto reading = runtime::testing::start(rt, readFrom(dialer->far(i)));
@@ -156,9 +163,7 @@ TEST_F(UdpFlows, AQueryAsItsAnsweredDnsFlowEndsGetsThrough) {
   for (const bool beforeTheEnd : {true, false}) {
     SCOPED_TRACE(beforeTheEnd ? "just before the end" : "just after the end");
     const std::uint16_t port = beforeTheEnd ? 40001 : 40002;
-    send(port, 53, "query");
-    const std::size_t flow = dialer->dialled().size() - 1;
-    ASSERT_EQ(received(flow).size(), 5u);
+    const std::size_t flow = queriedDnsFlow(port);
     const auto again = [this, port] { inject(port, 53, "again"); };
     // The answer sets the flow's end one linger (1 s) on.
     if (beforeTheEnd) clock.scheduleAfter(1s, again);
@@ -180,9 +185,7 @@ TEST_F(UdpFlows, AQueryReachingADnsFlowAsItsDestinationEndsStartsAFlowOfItsOwn) 
   for (const bool queryFirst : {true, false}) {
     SCOPED_TRACE(queryFirst ? "the query, then the end" : "the end, then the query");
     const std::uint16_t port = queryFirst ? 40001 : 40002;
-    send(port, 53, "query");
-    const std::size_t flow = dialer->dialled().size() - 1;
-    ASSERT_EQ(received(flow).size(), 5u);
+    const std::size_t flow = queriedDnsFlow(port);
     answer(flow, "answer");
     const auto again = [this, port] { inject(port, 53, "again"); };
     if (queryFirst) again();
