@@ -50,7 +50,7 @@ class StackDatagramConn final : public runtime::DatagramConn,
     for (;;) {
       {
         std::lock_guard lock(_mutex);
-        if (_closed || _endpointGone || _restarting) co_return runtime::closedError();
+        if (endedLocked()) co_return runtime::closedError();
         if (_readDeadline.expired()) co_return runtime::deadlineError();
         if (!_queue.empty()) {
           std::vector<std::byte> datagram = std::move(_queue.front());
@@ -76,7 +76,7 @@ class StackDatagramConn final : public runtime::DatagramConn,
   asio::awaitable<runtime::IoResult> write(std::span<const std::byte> data) override {
     {
       std::lock_guard lock(_mutex);
-      if (_closed || _endpointGone || _restarting) co_return runtime::IoResult{0, runtime::closedError()};
+      if (endedLocked()) co_return runtime::IoResult{0, runtime::closedError()};
       if (_writeDeadline.expired()) co_return runtime::IoResult{0, runtime::deadlineError()};
     }
     if (auto e = _endpoint->send(data)) co_return runtime::IoResult{0, e};
@@ -88,11 +88,7 @@ class StackDatagramConn final : public runtime::DatagramConn,
       std::lock_guard lock(_mutex);
       // Being closed on the strand already, with what waits handed on there.
       if (_closed || _restarting) return runtime::closedError();
-      _closed = true;
-      _readDeadline.stop();
-      _writeDeadline.stop();
-      discardLocked();
-      _readers.wakeAll();
+      closeLocked();
     }
     _endpoint->close();
     return {};
@@ -177,12 +173,9 @@ class StackDatagramConn final : public runtime::DatagramConn,
   bool closeOnStrandIfIdle() {
     {
       std::lock_guard lock(_mutex);
-      if (_closed || _endpointGone || _restarting) return true;
+      if (endedLocked()) return true;
       if (!_queue.empty()) return false;
-      _closed = true;
-      _readDeadline.stop();
-      _writeDeadline.stop();
-      _readers.wakeAll();
+      closeLocked();
     }
     _endpoint->close();
     return true;
@@ -198,7 +191,7 @@ class StackDatagramConn final : public runtime::DatagramConn,
       // Nothing is read from here on, so what waits now stays for the strand to hand on;
       // datagrams still arriving before it gets there join it.
       std::lock_guard lock(_mutex);
-      if (_closed || _endpointGone || _restarting) return;
+      if (endedLocked()) return;
       _restarting = true;
       _readers.wakeAll();
     }
@@ -214,21 +207,27 @@ class StackDatagramConn final : public runtime::DatagramConn,
     {
       std::lock_guard lock(_mutex);
       if (_closed || _endpointGone) return;
-      _closed = true;
-      _readDeadline.stop();
-      _writeDeadline.stop();
       if (_reads > (undelivered ? 1u : 0u)) {
         unread = std::move(_queue);
         if (undelivered) unread.push_front(std::move(*undelivered));
       }
-      discardLocked();
-      _readers.wakeAll();
+      closeLocked();
     }
     _endpoint->closeRedelivering(std::move(unread));
   }
 
-  bool readReady() const {
-    return _closed || _endpointGone || _restarting || _readDeadline.expired() || !_queue.empty();
+  // Nothing more is read or written: closed, the stack stopped, or being closed on the strand.
+  bool endedLocked() const { return _closed || _endpointGone || _restarting; }
+  bool readReady() const { return endedLocked() || _readDeadline.expired() || !_queue.empty(); }
+
+  // Under the lock: drops what waits (its bytes go back to the stack's account) and wakes
+  // the readers; the caller unbinds the endpoint.
+  void closeLocked() {
+    _closed = true;
+    _readDeadline.stop();
+    _writeDeadline.stop();
+    discardLocked();
+    _readers.wakeAll();
   }
 
   void wakeReaders() {
