@@ -49,8 +49,7 @@ class OpenAheadThread {
       }
       open(*job);
       job->cipher.reset();  // wipes the copy's keys
-      job->markFinished();
-      job->done.post();
+      job->finish();
     }
   }
 
@@ -66,12 +65,13 @@ void OpenAheadJob::waitFinished() {
   _cv.wait(lock, [this] { return _finished; });
 }
 
-void OpenAheadJob::markFinished() {
+void OpenAheadJob::finish() {
   {
     std::lock_guard lock(_mutex);
     _finished = true;
   }
   _cv.notify_all();
+  done.post();
 }
 
 namespace {

@@ -24,14 +24,16 @@ struct OpenAheadJob {
   std::unique_ptr<PacketCipher> cipher;
   std::uint8_t* base = nullptr;  // the first packet; the others follow it
   std::vector<std::size_t> sizes;
-  // Set by the opening thread before `done` is posted.
+  // Set by the opening thread before it finishes the job.
   std::size_t opened = 0;
   bool failed = false;
+  // Posted when the job has finished, for the reader's task; waitFinished() blocks for an
+  // owner that goes away while the job runs.
   runtime::WakeSignal done;
 
-  // Blocks until the job has finished (for an owner that goes away while it runs).
   void waitFinished();
-  void markFinished();
+  // The opening thread's last step: wakes both kinds of waiter.
+  void finish();
 
  private:
   std::mutex _mutex;
