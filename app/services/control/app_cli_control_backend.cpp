@@ -375,7 +375,10 @@ async::Task<CliStatus> AppCliControlBackend::statusTask(Self self) {
     status.protocol = std::string(backendName(failedConnectKind()));
     status.lastError = lastConnectFailureText(cached.get());
   } else if (status.state != "disconnected") {
-    status.protocol = std::string(backendName(MyVPN::state()._selectedProtocol));
+    // The kind of the tunnel that runs: the selection may have moved on meanwhile (a services
+    // refresh sets it back to the service's preferred kind).
+    status.protocol =
+        std::string(backendName(MyVPN::activeProtocolType().value_or(MyVPN::state()._selectedProtocol)));
   }
   status.signedIn = self->_sources.signedIn();
   if ((status.state == "failed" || status.state == "disconnected") && status.signedIn) {
