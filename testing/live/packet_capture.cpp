@@ -100,7 +100,10 @@ runtime::Result<std::unique_ptr<PacketCapture>> PacketCapture::start(const netns
       failed = Error::make(ErrorKind::other, "no link " + link);
       return;
     }
-    capture->_fd = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ALL));
+    // Protocol 0 receives nothing until the bind names the protocol and the link: a socket
+    // opened for every protocol takes frames of every link (the tunnel's own, which carries
+    // bare IP) until it is bound, and they would be read as the link's.
+    capture->_fd = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
     sockaddr_ll address{};
     address.sll_family = AF_PACKET;
     address.sll_protocol = htons(ETH_P_ALL);
