@@ -386,6 +386,9 @@ void BackendServer::start() {
   s.serviceApi = std::make_unique<ServiceApi>(s.settings);
   s.nopay->setOwnsService([api = s.serviceApi.get()] { return ownsService(api->state()); });
   s.draxoEnrollment = std::make_unique<DraxoEnrollmentBackend>(s.settings, *s.configurations);
+  // The revision call describes the profiles the enrollment hands out.
+  s.draxoFeatures->setIssuedRevision(
+      [enrollment = s.draxoEnrollment.get()](const std::string& serviceId) { return enrollment->issuedRevision(serviceId); });
   // A profile may name a port the service's saved port plan added for Draxo.
   s.draxoEnrollment->setServedPorts([api = s.serviceApi.get()](const std::string& serviceId) {
     return ServerSettingsRoutes::draxoExtraPorts(api->state(), serviceId);

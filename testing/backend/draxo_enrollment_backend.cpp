@@ -274,6 +274,15 @@ void DraxoEnrollmentBackend::setProfileLifetime(std::chrono::seconds lifetime) {
   _profileLifetime = lifetime;
 }
 
+json::Json DraxoEnrollmentBackend::issuedRevision(const std::string& serviceId) const {
+  std::lock_guard lock(_mutex);
+  json::Json revision = {{"endpoint", {{"host", _node.host}, {"ipv6", _node.ipv6}, {"host_key", _node.hostKey}}}};
+  if (const auto routing = _routing.find(serviceId); routing != _routing.end()) {
+    revision["routing_sha256"] = crypto::sha256Hex(crypto::asBytes(routing->second));
+  }
+  return revision;
+}
+
 std::vector<std::string> DraxoEnrollmentBackend::enrolledKeys(const std::string& serviceId) const {
   std::lock_guard lock(_mutex);
   const auto it = _enrolled.find(serviceId);

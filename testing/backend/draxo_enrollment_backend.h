@@ -75,6 +75,9 @@ class DraxoEnrollmentBackend {
   void setRouting(const std::string& serviceId, json::Json plan);
   // The "routing_sha256" the service's profiles carry; empty without a plan.
   std::string routingSha256(const std::string& serviceId) const;
+  // What the profiles of a service carry that the revision call reports: {"endpoint": {host,
+  // ipv6, host_key}} and, with a split plan, its "routing_sha256".
+  json::Json issuedRevision(const std::string& serviceId) const;
   // The key ids enrolled for a service, in order.
   std::vector<std::string> enrolledKeys(const std::string& serviceId) const;
   const DraxoProfileSigner& signer() const { return _signer; }

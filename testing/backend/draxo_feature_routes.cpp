@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "lib/crypto/signature_contexts.h"
+#include "lib/json/members.h"
 #include "lib/time/rfc3339.h"
 #include "lib/time/system_clock.h"
 
@@ -78,6 +79,8 @@ BackendAnswer DraxoFeatureRoutes::profileRevision(const std::string& serviceId, 
                      {"lease_active", true},
                      {"endpoint", {{"host", _defaultHost}, {"ipv6", ""}, {"host_key", ""}}},
                      {"split_unavailable", json::Json::array()}};
+  const json::Json issued = issuedRevision(serviceId);
+  for (const auto& [key, value] : issued.items()) data[key] = value;
   std::lock_guard lock(_mutex);
   if (auto it = _revisions.find(serviceId); it != _revisions.end()) {
     for (const auto& [key, value] : it->second.items()) data[key] = value;
@@ -85,8 +88,21 @@ BackendAnswer DraxoFeatureRoutes::profileRevision(const std::string& serviceId, 
   return success(std::move(data));
 }
 
+json::Json DraxoFeatureRoutes::issuedRevision(const std::string& serviceId) const {
+  std::function<json::Json(const std::string&)> issued;
+  {
+    std::lock_guard lock(_mutex);
+    issued = _issued;
+  }
+  return issued ? issued(serviceId) : json::Json::object();
+}
+
 BackendAnswer DraxoFeatureRoutes::nodeRevision(const std::string& serviceId) {
-  std::pair<std::string, std::string> node{"node-1", _defaultHost};
+  // The node the profiles send the device to, unless one is set.
+  const json::Json issued = issuedRevision(serviceId);
+  const json::Json* endpoint = json::presentMember(issued, "endpoint");
+  std::pair<std::string, std::string> node{
+      "node-1", (endpoint ? json::textMember(*endpoint, "host") : std::nullopt).value_or(_defaultHost)};
   {
     std::lock_guard lock(_mutex);
     if (auto it = _nodes.find(serviceId); it != _nodes.end()) node = it->second;
@@ -97,6 +113,11 @@ BackendAnswer DraxoFeatureRoutes::nodeRevision(const std::string& serviceId) {
 void DraxoFeatureRoutes::setGrant(const std::string& serviceId, DraxoGrantPlan plan) {
   std::lock_guard lock(_mutex);
   _grants[serviceId] = std::move(plan);
+}
+
+void DraxoFeatureRoutes::setIssuedRevision(std::function<json::Json(const std::string& serviceId)> issued) {
+  std::lock_guard lock(_mutex);
+  _issued = std::move(issued);
 }
 
 void DraxoFeatureRoutes::setProfileRevision(const std::string& serviceId, json::Json members) {

@@ -185,8 +185,6 @@ Error World::build() {
   }
   if (!s.blockedHosts.empty()) {
     _backend->draxoEnrollment().setRouting(kWorldBlockService, worldBlockPlan(s.blockedHosts));
-    _backend->draxoFeatures().setProfileRevision(
-        kWorldBlockService, json::Json{{"routing_sha256", _backend->draxoEnrollment().routingSha256(kWorldBlockService)}});
   }
   _backend->serviceApi().module<backend::ServerSettingsRoutes>().onPortPlanSaved(
       [this](const std::string& serviceId, const std::vector<int>& ports) { takePortPlan(serviceId, ports); });

@@ -13,6 +13,7 @@
 #include "native/draxo/startopts/feature_grant_check.h"
 #include "platform/toolkit/http/curl_http_adapter.h"
 #include "platform/toolkit/http/http_client.h"
+#include "testing/backend/draxo_enrollment_backend.h"
 #include "testing/backend/draxo_feature_routes.h"
 #include "testing/backend/real_tls_test.h"
 
@@ -134,6 +135,17 @@ TEST_F(DraxoFeatureRoutesTest, ProfileAndNodeRevisions) {
   EXPECT_EQ(revision.value("lease_active", false), true);
   EXPECT_TRUE(revision.at("endpoint").is_object());
   EXPECT_FALSE(revision.contains("routing_sha256"));
+
+  // The revision describes the profiles the backend issues: their node and split plan.
+  server->draxoEnrollment().setNode({.host = "10.201.0.1", .ipv6 = "fd00::1", .hostKey = "ssh-ed25519 AAAAnode"});
+  server->draxoEnrollment().setRouting("42", json::Json{{"revision", 3}, {"rules", json::Json::array()}});
+  revision = dataOf(get("/services/42/draxo/revision?device_id=" + kDevice));
+  EXPECT_EQ(revision.at("endpoint"),
+            (json::Json{{"host", "10.201.0.1"}, {"ipv6", "fd00::1"}, {"host_key", "ssh-ed25519 AAAAnode"}}));
+  EXPECT_EQ(revision.value("routing_sha256", ""), server->draxoEnrollment().routingSha256("42"));
+  EXPECT_FALSE(server->draxoEnrollment().routingSha256("42").empty());
+  EXPECT_EQ(dataOf(get("/services/42/draxo/revision?scope=node")),
+            (json::Json{{"scope", "node"}, {"node", "node-1"}, {"host", "10.201.0.1"}}));
 
   server->draxoFeatures().setProfileRevision("42", {{"routing_sha256", "cd34"}, {"split_unavailable", {"7"}}});
   revision = dataOf(get("/services/42/draxo/revision?device_id=" + kDevice));
