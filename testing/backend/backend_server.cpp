@@ -533,6 +533,14 @@ std::size_t BackendServer::requestCount(const std::string& method, const std::st
   return n;
 }
 
+std::optional<ReceivedRequest> BackendServer::lastRequest(const std::string& method, const std::string& route) const {
+  std::lock_guard lock(_impl->mutex);
+  for (auto r = _impl->received.rbegin(); r != _impl->received.rend(); ++r) {
+    if (r->method == method && r->route == route) return *r;
+  }
+  return std::nullopt;
+}
+
 void BackendServer::clearRequests() {
   std::lock_guard lock(_impl->mutex);
   _impl->received.clear();

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -99,6 +100,8 @@ class BackendServer {
   int resumedConnectionCount(ServerRole server = ServerRole::main) const;
   std::vector<ReceivedRequest> requests() const;
   std::size_t requestCount(const std::string& method, const std::string& route) const;
+  // The newest request of a method and route (the app's other requests may come after it).
+  std::optional<ReceivedRequest> lastRequest(const std::string& method, const std::string& route) const;
   void clearRequests();
 
  private:

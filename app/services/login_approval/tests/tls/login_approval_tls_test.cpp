@@ -99,9 +99,10 @@ TEST_F(LoginApprovalTlsTest, AnApprovedRequestSignsTheNewDeviceInToANewSession) 
   EXPECT_EQ(link->expiresIn, 120s);
   EXPECT_EQ(link->interval, 2s);
   ASSERT_FALSE(link->matchCode.empty()) << "the start always asks for number matching";
-  const backend::ReceivedRequest sent = server->requests().back();
-  EXPECT_EQ(sent.header("Authorization"), "");
-  EXPECT_EQ(Json::parse(sent.body)["number_match"], true);
+  const std::optional<backend::ReceivedRequest> sent = server->lastRequest("POST", "/login-approval/start");
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->header("Authorization"), "");
+  EXPECT_EQ(Json::parse(sent->body)["number_match"], true);
 
   EXPECT_EQ(poll(attempt, *link), "pending");
   EXPECT_FALSE(MyAPI::accessToken);
