@@ -39,6 +39,34 @@ void serveBytes(const httplib::Request& request, httplib::Response& response) {
                                 });
 }
 
+void servePage(const httplib::Request& request, httplib::Response& response) {
+  const auto count = text::wholeNumber(request.matches[1].str());
+  if (!count || *count > kMaxPageResources) {
+    response.status = 400;
+    response.set_content("the page holds 0 to " + std::to_string(kMaxPageResources) + " resources\n", "text/plain");
+    return;
+  }
+  const std::string load = request.get_param_value("load");
+  if (load.size() > 20 || !std::all_of(load.begin(), load.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    response.status = 400;
+    response.set_content("the load is a number\n", "text/plain");
+    return;
+  }
+  std::string html = "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>loading</title></head><body>\n";
+  for (std::uint64_t i = 0; i < *count; ++i) {
+    const std::uint64_t size = kPageResourceSizes[i % std::size(kPageResourceSizes)];
+    html += "<img alt=\"\" src=\"/bytes/" + std::to_string(size) + "?load=" + load + "&amp;i=" + std::to_string(i) +
+            "\">\n";
+  }
+  // The title is set after the load event's handlers, when loadEventStart is known.
+  html +=
+      "<script>addEventListener('load', () => setTimeout(() => {"
+      "const n = performance.getEntriesByType('navigation')[0];"
+      "document.title = 'loaded ' + n.loadEventStart.toFixed(1);}, 0));</script>\n</body></html>\n";
+  response.set_header("Cache-Control", "no-store");
+  response.set_content(html, "text/html; charset=utf-8");
+}
+
 // Counts the body without keeping it, so an upload of any size costs no memory.
 void countUpload(const httplib::Request&, httplib::Response& response, const httplib::ContentReader& reader) {
   std::uint64_t received = 0;
@@ -81,6 +109,7 @@ runtime::Result<std::unique_ptr<DestinationWeb>> DestinationWeb::start(const std
     response.set_content("ip=" + request.remote_addr + "\nloc=" + traceCountry + "\n", "text/plain");
   });
   server.Get(R"(/bytes/(\d{1,12}))", serveBytes);
+  server.Get(R"(/page/(\d{1,6}))", servePage);
   server.Put("/upload", countUpload);
   server.set_payload_max_length(kMaxUpload);
   if (!server.bind_to_port(address, port)) {

@@ -6,6 +6,12 @@
 //   GET /whoami        the address the request came from ("198.51.100.1"), and a newline
 //   GET /cdn-cgi/trace an exit trace: "ip=<the address the request came from>\nloc=<country>\n"
 //   GET /bytes/<n>     n bytes (at most kMaxDownload) of destinationByte(0..n-1)
+//   GET /page/<n>      an HTML page of n images (at most kMaxPageResources), /bytes/<size>
+//                      with the sizes of kPageResourceSizes in turn, each named apart (the
+//                      page's "load" query, digits only, and the image's index) so that
+//                      no load finds one in a cache; once the page has loaded, its title
+//                      is "loaded <ms>": the navigation's start to its load event as the
+//                      browser timed it
 //   PUT /upload        reads the body (at most kMaxUpload) as it comes, keeping none of it,
 //                      and answers its length in bytes and a newline
 // Each listens on an address of the calling thread's network namespace and records where
@@ -28,6 +34,9 @@ class Server;
 namespace korvel::testing::world {
 
 inline constexpr std::uint64_t kMaxDownload = 1ull << 30;
+// A page's resources, in turn: small scripts and icons, styles, images.
+inline constexpr std::uint64_t kPageResourceSizes[] = {2048, 8192, 25600, 65536, 4096, 16384, 1024, 32768};
+inline constexpr std::uint64_t kMaxPageResources = 1000;
 // The largest request body either server reads (an upload's).
 inline constexpr std::uint64_t kMaxUpload = 1ull << 30;
 

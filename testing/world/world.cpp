@@ -21,6 +21,7 @@
 #include "native/draxo/e2e/udp_echo_server.h"
 #include "testing/backend/backend_server.h"
 #include "testing/backend/core/json_input.h"
+#include "testing/backend/core/test_ca.h"
 #include "testing/backend/draxo_enrollment_backend.h"
 #include "testing/backend/draxo_feature_routes.h"
 #include "testing/backend/free_vpn_backend.h"
@@ -197,6 +198,7 @@ Error World::build() {
   const TlsFiles tls{_workFolder + "/destination-cert.pem", _workFolder + "/destination-key.pem"};
   if (Error e = writeNewFile(tls.certificateFile, certificate.certificatePem, 0644)) return e;
   if (Error e = writeNewFile(tls.privateKeyFile, certificate.privateKeyPem, 0600)) return e;
+  _destinationPin = backend::spkiPin(certificate.certificatePem);
   Error served;
   if (Error entered = _network->destination().runInside([&] {
         auto http = DestinationWeb::start(s.destinationAddress, s.httpPort, {}, s.traceCountry);

@@ -67,6 +67,9 @@ class World {
   std::string backendAddress() const;
   // The test authority's PEM: the backend's and the destination's HTTPS chain to it.
   std::string caFile() const;
+  // The key pin (base64 SHA-256 of its SubjectPublicKeyInfo) of the destination's HTTPS
+  // certificate, for a client told to trust that one key.
+  const std::string& destinationPin() const { return _destinationPin; }
   std::uint16_t udpEchoPort() const;
   // The catalogue's latency probe target and the speed-test point, on the backend's address.
   speed_point::ProbeTarget& probeTarget() { return *_probeTarget; }
@@ -153,6 +156,7 @@ class World {
   std::string _outsideTunnelsMissing;
   std::unique_ptr<ProviderV2ray> _v2ray;
   std::string _v2rayMissing;
+  std::string _destinationPin;
   std::unique_ptr<DestinationWeb> _http;
   std::unique_ptr<DestinationWeb> _https;
   std::unique_ptr<core::e2e::DnsTestServer> _dns;

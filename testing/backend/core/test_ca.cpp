@@ -9,6 +9,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "lib/crypto/base64.h"
+#include "lib/crypto/sha256.h"
+
 namespace korvel::testing::backend {
 
 namespace {
@@ -144,6 +147,16 @@ std::vector<std::uint8_t> certificateDer(const std::string& certificatePem) {
   std::vector<std::uint8_t> bytes(der, der + length);
   OPENSSL_free(der);
   return bytes;
+}
+
+std::string spkiPin(const std::string& certificatePem) {
+  Cert cert = readCert(certificatePem);
+  unsigned char* der = nullptr;
+  const int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert.get()), &der);
+  check(length > 0, "encoding a public key");
+  const crypto::Sha256Digest digest = crypto::sha256(crypto::ByteView(der, static_cast<std::size_t>(length)));
+  OPENSSL_free(der);
+  return crypto::base64Encode(crypto::ByteView(digest.data(), digest.size()));
 }
 
 }  // namespace korvel::testing::backend

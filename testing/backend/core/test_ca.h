@@ -32,6 +32,10 @@ struct CertificateRequest {
 // holds none.
 std::vector<std::uint8_t> certificateDer(const std::string& certificatePem);
 
+// The base64 SHA-256 of the DER SubjectPublicKeyInfo of the (first) certificate of a PEM
+// text, as key pins name it; throws std::runtime_error when it holds none.
+std::string spkiPin(const std::string& certificatePem);
+
 class TestCa {
  public:
   // A fresh authority named `commonName`. Throws std::runtime_error when OpenSSL fails.

@@ -1,17 +1,14 @@
 #include "testing/backend/nopay/nopay_door_server.h"
 
 #include <httplib.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 
 #include <set>
 
-#include "lib/crypto/base64.h"
-#include "lib/crypto/sha256.h"
 #include "lib/json/json.h"
 #include "lib/text/ascii_case.h"
 #include "testing/backend/core/backend_error.h"
 #include "testing/backend/core/json_input.h"
+#include "testing/backend/core/test_ca.h"
 
 namespace korvel::testing::backend {
 
@@ -35,26 +32,12 @@ NopayHttpReply refusalReply(int status, const std::string& code, const std::stri
 
 }  // namespace
 
-std::string NopayDoorServer::pinOf(const std::string& certificatePem) {
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(
-      BIO_new_mem_buf(certificatePem.data(), static_cast<int>(certificatePem.size())), BIO_free);
-  std::unique_ptr<X509, decltype(&X509_free)> cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr),
-                                                   X509_free);
-  if (!cert) throw BackendError("no certificate to pin");
-  unsigned char* der = nullptr;
-  const int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert.get()), &der);
-  if (length <= 0) throw BackendError("the certificate's public key cannot be encoded");
-  const crypto::Sha256Digest digest = crypto::sha256(crypto::ByteView(der, static_cast<std::size_t>(length)));
-  OPENSSL_free(der);
-  return crypto::base64Encode(crypto::ByteView(digest.data(), digest.size()));
-}
-
 NopayDoorServer::NopayDoorServer(Settings settings) : _settings(std::move(settings)) {
   CertificateRequest request;
   request.dnsNames = _settings.hostNames;
   request.ipAddresses = {_settings.bindAddress};
   _keys = TestCa::selfSigned(request);
-  _pin = pinOf(_keys.certificatePem);
+  _pin = spkiPin(_keys.certificatePem);
   NopayHttpsListener::Settings listen;
   listen.bindAddress = _settings.bindAddress;
   listen.port = _settings.port;

@@ -51,10 +51,6 @@ class NopayDoorServer {
   std::vector<std::string> forwarded() const;
   void stop();
 
-  // The base64 SHA-256 of the DER SubjectPublicKeyInfo of a PEM certificate; throws
-  // BackendError when the text holds no certificate.
-  static std::string pinOf(const std::string& certificatePem);
-
  private:
   NopayHttpReply forward(const NopayHttpExchange& in);
 

@@ -110,6 +110,41 @@ TEST_F(WorldTest, TheDestinationAnswersTheProviderAlone) {
   for (const std::string& peer : w->webPeers()) EXPECT_NE(peer, settings.clientAddress);
 }
 
+// A page for a browser's load: its images named apart, each a /bytes download; its HTTPS
+// key is the one the world's pin names.
+TEST_F(WorldTest, TheDestinationServesAPageOfImagesAndItsKeyIsThePinnedOne) {
+  makeWorld();
+  if (!w) return;
+  const auto& provider = w->network().provider();
+  const auto page = curlIn(provider, {"--resolve", resolveFlag(true), "--pinnedpubkey", "sha256//" + w->destinationPin(),
+                                      destinationUrl(true, "/page/10?load=7")});
+  ASSERT_TRUE(page.ok()) << page.output;
+  std::vector<std::string> images;
+  for (std::size_t at = page.output.find("<img"); at != std::string::npos; at = page.output.find("<img", at + 1)) {
+    const std::size_t src = page.output.find("src=\"", at) + 5;
+    images.push_back(page.output.substr(src, page.output.find('"', src) - src));
+  }
+  ASSERT_EQ(images.size(), 10u) << page.output;
+  EXPECT_EQ(images[0], "/bytes/2048?load=7&amp;i=0");
+  EXPECT_EQ(images[3], "/bytes/65536?load=7&amp;i=3");
+  EXPECT_EQ(images[9], "/bytes/8192?load=7&amp;i=9");
+  EXPECT_NE(page.output.find("document.title = 'loaded '"), std::string::npos) << page.output;
+
+  const struct {
+    const char* path;
+    const char* answer;
+  } refused[] = {{"/page/1001", "the page holds 0 to 1000 resources\n"},
+                 {"/page/3?load=%3Cb%3E", "the load is a number\n"}};
+  for (const auto& c : refused) {
+    const auto answer = curlIn(provider, {"--resolve", resolveFlag(false), destinationUrl(false, c.path)});
+    EXPECT_EQ(answer.output, c.answer) << c.path;
+  }
+  const auto wrongKey =
+      curlIn(provider, {"--resolve", resolveFlag(true), "--pinnedpubkey",
+                        "sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=", destinationUrl(true, "/")});
+  EXPECT_FALSE(wrongKey.ok()) << "another key's pin was taken: " << wrongKey.output;
+}
+
 TEST_F(WorldTest, TheDestinationCountsAnUpload) {
   makeWorld();
   if (!w) return;
