@@ -43,10 +43,11 @@
 //
 // With --pages it loads pages instead, through the tunnel's start modes d1, d2 and auto
 // beside `ssh -D` (page_bench.h): --page-resources resources a page over HTTP/1.1 with six
-// connections at a time, plain and HTTPS, and six 25 KB and six 1-byte fetches at once:
+// connections at a time, plain and HTTPS, by curl and by headless Chromium, and six 25 KB
+// and six 1-byte fetches at once:
 //
 //   korvel_live_bench --pages [--rounds=3] [--page-loads=5] [--page-resources=100]
-//                     [--ssh=/usr/bin/ssh] [--load=0]
+//                     [--chromium=/usr/bin/chromium] [--ssh=/usr/bin/ssh] [--load=0]
 //
 // Needs root and /dev/net/tun; the world's names are the environment's (KORVEL_WORLD_*)
 // with the prefix "kvbench" ("kvpools" with --pools, "kvpages" with --pages). A Release
@@ -124,6 +125,7 @@ struct Options {
   bool pages = false;
   int pageLoads = 5;
   int pageResources = 100;
+  std::string chromium = "/usr/bin/chromium";
   int load = 0;
 };
 
@@ -134,7 +136,7 @@ const char* kUsage =
     "korvel_live_bench --pools [--mib=256] [--rounds=3] [--round-trips=2000]\n"
     "                  [--loss-permille=20] [--ssh=/usr/bin/ssh] [--load=0]\n"
     "korvel_live_bench --pages [--rounds=3] [--page-loads=5] [--page-resources=100]\n"
-    "                  [--ssh=/usr/bin/ssh] [--load=0]\n";
+    "                  [--chromium=/usr/bin/chromium] [--ssh=/usr/bin/ssh] [--load=0]\n";
 
 // "--name=value" or "--name value"; false with a message for anything else.
 bool parseOptions(int argc, char** argv, Options& o) {
@@ -194,6 +196,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
       }
     }
     else if (word == "--ssh") o.ssh = value;
+    else if (word == "--chromium") o.chromium = value;
     else {
       std::fprintf(stderr, "unknown option %s\n%s", word.c_str(), kUsage);
       return false;
@@ -478,7 +481,7 @@ int main(int argc, char** argv) {
   if (o.pages) {
     return live::runPageBench(w, client,
                               {.rounds = o.rounds, .loads = o.pageLoads, .resources = o.pageResources, .ssh = o.ssh,
-                               .cipher = kCipher, .load = o.load});
+                               .cipher = kCipher, .load = o.load, .chromium = o.chromium});
   }
   const live::ControlAnswer connected = client.connect();
   if (!connected.ok() || client.state() != "connected") {

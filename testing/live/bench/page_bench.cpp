@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "testing/live/bench/bench_table.h"
+#include "testing/live/bench/browser_page_load.h"
 #include "testing/live/bench/busy_load.h"
 #include "testing/live/bench/persistent_ssh.h"
 #include "testing/support/bench_stats.h"
+#include "testing/world/destination_web.h"
 
 namespace korvel::testing::live {
 namespace {
@@ -20,8 +22,6 @@ using testing::percentile;
 
 // ssh's SOCKS proxy in the client namespace: a port of the world's own namespace.
 constexpr std::uint16_t kSocksPort = 9310;
-// The sizes of a page's resources, in turn: small scripts and icons, styles, images.
-constexpr std::uint64_t kPageSizes[] = {2048, 8192, 25600, 65536, 4096, 16384, 1024, 32768};
 constexpr int kBrowserConnections = 6;
 constexpr std::uint64_t kSmallFetch = 25600;
 // One large download on one connection: the pace of a single stream once its window opened.
@@ -29,6 +29,7 @@ constexpr std::uint64_t kDownload = 50ull << 20;
 
 struct Samples {
   std::vector<double> http, https, six, sixOpens;  // milliseconds, one median a round
+  std::vector<double> browserHttp, browserHttps;    // the browser's own load times, likewise
   std::vector<double> download;                    // MB/s, one median a round
   int failures = 0;
 };
@@ -50,6 +51,8 @@ class PageBench {
       return 2;
     }
     _legs = {{"d1", "d1", {}}, {"d2", "d2", {}}, {"auto", "auto", {}}, {"ssh -D", "", {}}};
+    _browserMissing = browserUnavailable(_o.chromium);
+    if (!_browserMissing.empty()) std::printf("no browser page loads: %s\n", _browserMissing.c_str());
     std::printf("a page of %d resources (HTTP/1.1, %d connections at a time), %d loads a round, %d rounds\n",
                 _o.resources, kBrowserConnections, _o.loads, _o.rounds);
     _loadBefore = machineLoad();
@@ -76,6 +79,10 @@ class PageBench {
     if (tunnel && !connect(leg, label)) return;
     measure(leg, label, "page over HTTP", leg.s.http, [&] { return pageArgs(leg, false); });
     measure(leg, label, "page over HTTPS", leg.s.https, [&] { return pageArgs(leg, true); });
+    if (_browserMissing.empty()) {
+      measureBrowser(leg, label, false, leg.s.browserHttp);
+      measureBrowser(leg, label, true, leg.s.browserHttps);
+    }
     measure(leg, label, "six 25 KB fetches", leg.s.six, [&] { return sixArgs(leg, kSmallFetch); });
     measure(leg, label, "six 1-byte fetches", leg.s.sixOpens, [&] { return sixArgs(leg, 1); });
     measure(leg, label, "50 MiB download", leg.s.download, [&] { return downloadArgs(leg); }, kDownload);
@@ -121,7 +128,8 @@ class PageBench {
   std::vector<std::string> pageArgs(const Leg& leg, bool https) const {
     std::vector<std::string> args = common(leg, kBrowserConnections);
     for (int i = 0; i < _o.resources; ++i) {
-      args.insert(args.end(), {"-o", "/dev/null", url(https, kPageSizes[i % std::size(kPageSizes)])});
+      args.insert(args.end(),
+                  {"-o", "/dev/null", url(https, world::kPageResourceSizes[i % std::size(world::kPageResourceSizes)])});
     }
     return args;
   }
@@ -162,6 +170,30 @@ class PageBench {
     std::fflush(stdout);
   }
 
+  // A page of the same resources loaded by the browser, as a user's first visit: a fresh
+  // browser each load.
+  void measureBrowser(Leg& leg, const std::string& label, bool https, std::vector<double>& into) {
+    const world::WorldSettings& s = _w.settings();
+    const char* what = https ? "browser, HTTPS" : "browser, HTTP";
+    std::vector<double> loads;
+    for (int i = 0; i < _o.loads; ++i) {
+      const std::string page = std::string(https ? "https://" : "http://") + s.destinationAddress + ":" +
+                               std::to_string(https ? s.httpsPort : s.httpPort) + "/page/" +
+                               std::to_string(_o.resources) + "?load=" + std::to_string(++_pageLoads);
+      const runtime::Result<double> ms =
+          loadPageInBrowser(_client, {.chromium = _o.chromium,
+                                      .url = page,
+                                      .proxy = leg.mode.empty() ? "socks5://127.0.0.1:" + std::to_string(kSocksPort) : "",
+                                      .pin = https ? _w.destinationPin() : ""});
+      if (!ms) return fail(leg, label, what, ms.error().message());
+      loads.push_back(*ms);
+    }
+    into.push_back(median(loads));
+    std::printf("%-18s %-18s median %8.1f ms  worst %8.1f ms\n", label.c_str(), what, into.back(),
+                percentile(loads, 1.0));
+    std::fflush(stdout);
+  }
+
   void fail(Leg& leg, const std::string& label, const char* what, const std::string& why) {
     ++leg.s.failures;
     std::fprintf(stderr, "%s %s failed: %s\n", label.c_str(), what, why.c_str());
@@ -189,6 +221,10 @@ class PageBench {
     const std::string page = "page of " + std::to_string(_o.resources) + " resources, ";
     row(page + "HTTP/1.1 (ms)", &Samples::http);
     row(page + "HTTPS, HTTP/1.1 (ms)", &Samples::https);
+    if (_browserMissing.empty()) {
+      row("Chromium: " + page + "HTTP/1.1 (ms)", &Samples::browserHttp);
+      row("Chromium: " + page + "HTTPS (ms)", &Samples::browserHttps);
+    }
     row("six 25 KB fetches at once (ms)", &Samples::six);
     row("six 1-byte fetches at once (ms)", &Samples::sixOpens);
     row("50 MiB download (MB/s)", &Samples::download);
@@ -205,6 +241,8 @@ class PageBench {
   const PageBenchOptions& _o;
   std::vector<Leg> _legs;
   std::string _loadBefore, _loadAfter;
+  std::string _browserMissing;
+  int _pageLoads = 0;
 };
 
 }  // namespace

@@ -10,8 +10,11 @@
 //   ssh -D the SOCKS proxy of one OpenSSH connection to the node, logged in before any
 //          clock starts and kept up for the whole run.
 // A page is --page-resources resources of the destination's web servers (/bytes/<n>, sizes
-// cycling through kPageSizes) fetched cold by one curl, HTTP/1.1 with at most six
-// connections at a time (as a browser does), over plain HTTP and over HTTPS. Beside it, six
+// cycling through kPageResourceSizes) fetched cold by one curl, HTTP/1.1 with at most six
+// connections at a time (as a browser does), over plain HTTP and over HTTPS; and the same
+// page (/page/<n>) loaded by headless Chromium, fresh for each load, timed by the browser
+// from the navigation's start to the load event (browser_page_load.h; skipped, with the
+// reason, when Chromium is not installed). Beside it, six
 // 25 KB fetches at once on fresh connections, six 1-byte ones (what opening costs) and one
 // 50 MiB download on one connection (MB/s: one stream's pace once its window opened). The
 // legs take turns to go first in each round; the table gives medians of the rounds (each
@@ -35,6 +38,7 @@ struct PageBenchOptions {
   std::string ssh = "/usr/bin/ssh";
   std::string cipher;
   int load = 0;  // busy threads beside the measures (busy_load.h)
+  std::string chromium = "/usr/bin/chromium";
 };
 
 // Runs the benchmark and prints its lines and table; the exit code (0: every measure ran).
