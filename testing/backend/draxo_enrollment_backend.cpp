@@ -227,9 +227,7 @@ json::Json DraxoEnrollmentBackend::profileFor(const std::string& serviceId, cons
       {"dns", json::Json::array({"10.203.0.1"})},
       {"required_features", json::Json::array({"tcp", "udp"})},
   };
-  if (const auto routing = _routing.find(serviceId); routing != _routing.end()) {
-    payload["routing_sha256"] = crypto::sha256Hex(crypto::asBytes(routing->second));
-  }
+  if (std::string digest = routingDigestLocked(serviceId); !digest.empty()) payload["routing_sha256"] = digest;
   return payload;
 }
 
@@ -255,6 +253,10 @@ void DraxoEnrollmentBackend::setRouting(const std::string& serviceId, json::Json
 
 std::string DraxoEnrollmentBackend::routingSha256(const std::string& serviceId) const {
   std::lock_guard lock(_mutex);
+  return routingDigestLocked(serviceId);
+}
+
+std::string DraxoEnrollmentBackend::routingDigestLocked(const std::string& serviceId) const {
   const auto routing = _routing.find(serviceId);
   return routing == _routing.end() ? std::string() : crypto::sha256Hex(crypto::asBytes(routing->second));
 }
@@ -277,9 +279,7 @@ void DraxoEnrollmentBackend::setProfileLifetime(std::chrono::seconds lifetime) {
 json::Json DraxoEnrollmentBackend::issuedRevision(const std::string& serviceId) const {
   std::lock_guard lock(_mutex);
   json::Json revision = {{"endpoint", {{"host", _node.host}, {"ipv6", _node.ipv6}, {"host_key", _node.hostKey}}}};
-  if (const auto routing = _routing.find(serviceId); routing != _routing.end()) {
-    revision["routing_sha256"] = crypto::sha256Hex(crypto::asBytes(routing->second));
-  }
+  if (std::string digest = routingDigestLocked(serviceId); !digest.empty()) revision["routing_sha256"] = digest;
   return revision;
 }
 

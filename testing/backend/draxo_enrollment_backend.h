@@ -97,6 +97,8 @@ class DraxoEnrollmentBackend {
   int portFor(const std::string& serviceId, const std::string& requested) const;
   std::optional<BackendAnswer> serviceRefusal(const std::string& serviceId) const;
   json::Json profileFor(const std::string& serviceId, const Challenge& challenge, int port) const;
+  // The SHA-256 of the service's routing text; empty without a plan. Under _mutex.
+  std::string routingDigestLocked(const std::string& serviceId) const;
   time::WallTime now() const;
 
   mutable std::mutex _mutex;

@@ -21,13 +21,14 @@ using runtime::ErrorKind;
 
 constexpr std::size_t kChunk = 64 * 1024;
 
+void refuse(httplib::Response& response, const std::string& why) {
+  response.status = 400;
+  response.set_content(why + "\n", "text/plain");
+}
+
 void serveBytes(const httplib::Request& request, httplib::Response& response) {
   const auto size = text::wholeNumber(request.matches[1].str());
-  if (!size || *size > kMaxDownload) {
-    response.status = 400;
-    response.set_content("the size must be 0 to " + std::to_string(kMaxDownload) + "\n", "text/plain");
-    return;
-  }
+  if (!size || *size > kMaxDownload) return refuse(response, "the size must be 0 to " + std::to_string(kMaxDownload));
   response.set_content_provider(static_cast<std::size_t>(*size), "application/octet-stream",
                                 [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                   char chunk[kChunk];
@@ -42,16 +43,11 @@ void serveBytes(const httplib::Request& request, httplib::Response& response) {
 void servePage(const httplib::Request& request, httplib::Response& response) {
   const auto count = text::wholeNumber(request.matches[1].str());
   if (!count || *count > kMaxPageResources) {
-    response.status = 400;
-    response.set_content("the page holds 0 to " + std::to_string(kMaxPageResources) + " resources\n", "text/plain");
-    return;
+    return refuse(response, "the page holds 0 to " + std::to_string(kMaxPageResources) + " resources");
   }
+  // It goes into every image's address: digits only, and few of them.
   const std::string load = request.get_param_value("load");
-  if (load.size() > 20 || !std::all_of(load.begin(), load.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    response.status = 400;
-    response.set_content("the load is a number\n", "text/plain");
-    return;
-  }
+  if (load.size() > 20 || (!load.empty() && !text::isWholeNumber(load))) return refuse(response, "the load is a number");
   std::string html = "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>loading</title></head><body>\n";
   for (std::uint64_t i = 0; i < *count; ++i) {
     const std::uint64_t size = kPageResourceSizes[i % std::size(kPageResourceSizes)];
