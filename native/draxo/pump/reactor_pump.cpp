@@ -78,29 +78,28 @@ struct ReactorPump::State : std::enable_shared_from_this<State> {
   }
 
   void readOn() {
-    while (reading()) {
-      switch (batcher.read(*ring, stop.token)) {
-        case OutboundBatcher::Read::full:
-          // What the batch set going (the stack's processing of it) runs before the next.
-          resuming = true;
-          asio::post(strand, [self = shared_from_this()] {
-            self->resuming = false;
-            self->readOn();
-          });
-          return;
-        case OutboundBatcher::Read::stopped: return;
-        case OutboundBatcher::Read::failed: ended = true; return;
-        case OutboundBatcher::Read::dry: break;
-      }
-      if (!batcher.empty()) {
-        if (stop.token.isDone()) return;
-        // The ring ran dry: what came goes at once, and the ring is looked at again.
-        batcher.flush();
-        continue;
-      }
-      if (!armed) arm();
-      return;
+    if (!reading()) return;
+    switch (batcher.read(*ring, stop.token)) {
+      case OutboundBatcher::Read::full:
+        // What the batch set going (the stack's processing of it) runs before the next.
+        resuming = true;
+        asio::post(strand, [self = shared_from_this()] {
+          self->resuming = false;
+          self->readOn();
+        });
+        return;
+      case OutboundBatcher::Read::stopped: return;
+      case OutboundBatcher::Read::failed: ended = true; return;
+      case OutboundBatcher::Read::dry: break;
     }
+    if (!batcher.empty()) {
+      if (stop.token.isDone()) return;
+      // The ring ran dry: what came goes at once. A packet that comes meanwhile fires the
+      // wait armed below (the arming looks at the ring's readiness), so the ring is not
+      // read again here only to find it empty.
+      batcher.flush();
+    }
+    if (!armed) arm();
   }
 
   // The reactor re-registers the descriptor for the wait, and the system looks at its

@@ -16,9 +16,9 @@ namespace korvel::core::pump {
 // threads. It asks the ring for open checksums and large TCP segments, as the thread pump
 // does.
 //
-// The ring is read until it is dry, then the descriptor is watched (edge-triggered: the
-// ring is looked at once more after the watch is armed, so a packet that came in between
-// is not left waiting for the next one). After each full batch the pump lets the runtime
+// The ring is read until it is dry, what was read goes to the sink, and the descriptor is
+// watched (arming the watch looks at its readiness, so a packet that came after the last
+// read, while the sink ran, fires it at once). After each full batch the pump lets the runtime
 // run what is queued (the stack's processing of that batch) before it reads on, so a
 // burst never piles up ahead of the stack. A receive failure other than "no more items",
 // or a failed watch ("draxo: wait for packet: %w"), is recorded and ends the reading.
