@@ -1,6 +1,7 @@
 #include "lib/runtime/runtime.h"
 
 #include "lib/log/log.h"
+#include "lib/runtime/run_queue.h"
 #include "lib/time/virtual_clock.h"
 
 #include <asio/post.hpp>
@@ -28,7 +29,8 @@ Runtime::Runtime(time::Clock& clock, Options options)
     : _clock(clock),
       _virtual(clock.asVirtual()),
       _options(std::move(options)),
-      _context(_virtual ? 1 : static_cast<int>(std::max<std::size_t>(1, _options.threads))) {
+      _context(_virtual ? 1 : static_cast<int>(std::max<std::size_t>(1, _options.threads))),
+      _executor(_context.get_executor()) {
   if (!_options.onUncaught) _options.onUncaught = writeUncaught;
   if (_virtual) {
     _wakes = detail::makeVirtualWakeService(*_virtual);
@@ -42,6 +44,7 @@ Runtime::Runtime(time::Clock& clock, Options options)
   _wakes = detail::makeAsioWakeService(_clock, _context);
   _work.emplace(_context.get_executor());
   const std::size_t threads = std::max<std::size_t>(1, _options.threads);
+  if (_options.queueHandOvers && threads == 1) _executor = detail::queuedExecutor(_context);
   for (std::size_t i = 0; i < threads; ++i) {
     _threads.emplace_back([this] {
       for (;;) {
@@ -68,7 +71,7 @@ Runtime::~Runtime() {
 }
 
 void Runtime::post(std::function<void()> fn) {
-  asio::post(_context, [this, fn = std::move(fn)] {
+  asio::post(_executor, [this, fn = std::move(fn)] {
     try {
       fn();
     } catch (...) {
@@ -78,7 +81,7 @@ void Runtime::post(std::function<void()> fn) {
 }
 
 void Runtime::spawn(asio::awaitable<void> task) {
-  asio::co_spawn(_context, std::move(task), [this](std::exception_ptr error) {
+  asio::co_spawn(_executor, std::move(task), [this](std::exception_ptr error) {
     if (error) reportUncaught(error);
   });
 }

@@ -40,6 +40,10 @@ class Runtime {
     // Called with an exception that escaped a spawned coroutine or a posted function;
     // by default it is written to standard error.
     std::function<void(std::exception_ptr)> onUncaught;
+    // Real clock, one thread: what a task hands to another on the runtime's thread runs
+    // from the runtime's own queue (detail::RunQueue) instead of one turn of the event loop
+    // each. Ignored with more threads.
+    bool queueHandOvers = false;
   };
 
   explicit Runtime(time::Clock& clock);
@@ -56,7 +60,7 @@ class Runtime {
   time::VirtualClock* virtualClock() const { return _virtual; }
 
   asio::io_context& context() { return _context; }
-  asio::any_io_executor executor() { return _context.get_executor(); }
+  asio::any_io_executor executor() { return _executor; }
   // True on one of this runtime's threads (virtual: inside the clock's driving of it).
   bool runningInThisThread() const {
     return const_cast<asio::io_context&>(_context).get_executor().running_in_this_thread();
@@ -84,6 +88,7 @@ class Runtime {
   // coroutines, and with them tokens that cancel wake-ups) runs while it still exists.
   std::shared_ptr<detail::WakeService> _wakes;
   asio::io_context _context;
+  asio::any_io_executor _executor;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work;
   std::vector<std::thread> _threads;
   std::uint64_t _driver = 0;

@@ -41,7 +41,8 @@ tunnel::OwnerResolver ownerLookup(time::Clock& clock) {
 EngineHost& productionHost(time::Clock& clock) {
   static EngineHost* host = [&clock] {
     auto* made = new EngineHost();
-    made->rt = new runtime::Runtime(clock, runtime::Runtime::Options{.threads = kRuntimeThreads});
+    made->rt =
+        new runtime::Runtime(clock, runtime::Runtime::Options{.threads = kRuntimeThreads, .queueHandOvers = true});
     made->clock = &clock;
     made->adapters = new platform::wintun::TunAdapterLibrary();
     made->platform = openLinuxPlatform;

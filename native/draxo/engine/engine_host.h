@@ -41,7 +41,9 @@ struct EngineHost {
 // step is a wake-up of another thread, which cost more than the steps themselves (a download
 // took 2.8 CPU seconds per GB on four threads, 1.3 on one, at the same speed; small round
 // trips took 630 µs instead of 420). The adapter's receive pump reads on this thread too
-// (pump::ReactorPump), so a batch from the system reaches the stack without a hop.
+// (pump::ReactorPump), so a batch from the system reaches the stack without a hop. What one
+// task hands to the next runs from the runtime's own queue (Options::queueHandOvers), not
+// after a look at the event loop's descriptors each.
 inline constexpr std::size_t kRuntimeThreads = 1;
 
 // The process's host: a runtime of kRuntimeThreads, the TUN adapter library, the Linux network
