@@ -35,7 +35,6 @@ class RunQueue final : public asio::execution_context::service {
   // On the context's thread.
   void push(UniqueFunction fn);
   bool onItsThread() const { return _context.get_executor().running_in_this_thread(); }
-  asio::io_context& context() const { return _context; }
 
  private:
   void shutdown() override;
@@ -86,8 +85,6 @@ class QueuedExecutor {
   bool operator!=(const QueuedExecutor& other) const noexcept { return !(*this == other); }
 
  private:
-  template <class>
-  friend class QueuedExecutor;
   Inner _inner;
   RunQueue* _queue;
 };
