@@ -98,6 +98,8 @@ struct ReactorPump::State : std::enable_shared_from_this<State> {
       // wait armed below (the arming looks at the ring's readiness), so the ring is not
       // read again here only to find it empty.
       batcher.flush();
+      // The sink may have closed the pump.
+      if (!reading()) return;
     }
     if (!armed) arm();
   }
