@@ -14,7 +14,11 @@ runtime::Error closedError() { return runtime::Error::make(runtime::ErrorKind::c
 
 }  // namespace
 
-AdapterWriter::AdapterWriter(std::shared_ptr<platform::wintun::Session> session) : _session(std::move(session)) {}
+AdapterWriter::AdapterWriter(std::shared_ptr<platform::wintun::Session> session)
+    : _session(std::move(session)),
+      _thread([this](std::span<const netstack::PacketBuffer> packets, std::size_t& skipped) {
+        return WritePacketList(packets, skipped);
+      }) {}
 
 runtime::Error AdapterWriter::writeOne(std::span<const std::byte> packet) {
   auto room = _session->allocateSendPacket(packet.size());
@@ -156,10 +160,17 @@ runtime::Error AdapterWriter::WritePacketList(std::span<const netstack::PacketBu
   return failed;
 }
 
+runtime::Error AdapterWriter::SendPacketList(std::vector<netstack::PacketBuffer>& packets, std::size_t& skipped) {
+  return _thread.send(packets, skipped);
+}
+
 void AdapterWriter::close() {
-  std::lock_guard lock(_mu);
-  _closed = true;
-  _session.reset();  // the ring's owner ends it; the writer only lets go of it
+  {
+    std::lock_guard lock(_mu);
+    _closed = true;
+    _session.reset();  // the ring's owner ends it; the writer only lets go of it
+  }
+  _thread.stop();
 }
 
 }  // namespace korvel::core::pump

@@ -2,6 +2,7 @@
 
 #include "native/draxo/pump/packet_writer.h"
 #include "lib/netstack/link/segment_offload.h"
+#include "native/draxo/pump/write_thread.h"
 #include "platform/wintun/adapter_library.h"
 
 #include <memory>
@@ -23,6 +24,7 @@ namespace korvel::core::pump {
 // checksum left open), so the system takes one packet where the tunnel sent dozens.
 // Records that carry offload facts already (the tunnel's stack merged them) go with those
 // facts. Elsewhere each packet is allocated, copied and sent as the ring wants.
+// SendPacketList() writes from the writer's own thread; close() ends that thread.
 class AdapterWriter final : public PacketWriter {
  public:
   explicit AdapterWriter(std::shared_ptr<platform::wintun::Session> session);
@@ -41,6 +43,9 @@ class AdapterWriter final : public PacketWriter {
   // device where they lie (one sendPackets() call, no copy where nothing is merged or cut).
   // Packets that are empty or longer than a record can carry are skipped and counted.
   runtime::Error WritePacketList(std::span<const netstack::PacketBuffer> packets, std::size_t& skipped) override;
+  // The same through the writer's own thread (WriteThread): a small list while nothing
+  // waits goes at once, the rest in order from that thread.
+  runtime::Error SendPacketList(std::vector<netstack::PacketBuffer>& packets, std::size_t& skipped) override;
   // The ring's device takes packets with offload facts (Session::sendsOffloads()); false
   // once closed.
   bool TakesOffloads() const override;
@@ -64,6 +69,8 @@ class AdapterWriter final : public PacketWriter {
   std::vector<netstack::PacketBuffer> _pieces;
   std::vector<std::byte> _merged;
   std::vector<platform::wintun::OutboundPacket> _outbound;
+  // Last: it writes through the members above, so it ends before they go.
+  WriteThread _thread;
 };
 
 }  // namespace korvel::core::pump

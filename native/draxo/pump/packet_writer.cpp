@@ -14,4 +14,10 @@ runtime::Error PacketWriter::WritePacketList(std::span<const netstack::PacketBuf
   return WritePackets(framed);
 }
 
+runtime::Error PacketWriter::SendPacketList(std::vector<netstack::PacketBuffer>& packets, std::size_t& skipped) {
+  auto err = WritePacketList(packets, skipped);
+  packets.clear();
+  return err;
+}
+
 }  // namespace korvel::core::pump

@@ -23,6 +23,10 @@ class PacketWriter {
   // This one frames them into a batch for WritePackets(); an empty packet or one a record
   // cannot carry (over 65535 bytes) is left out and counted in `skipped`.
   virtual runtime::Error WritePacketList(std::span<const netstack::PacketBuffer> packets, std::size_t& skipped);
+  // Takes the packets to write as WritePacketList() would write them; `packets` is left
+  // empty. A writer may write them later, in order, from a thread of its own: a write that
+  // fails then fails a later call. This one writes them at once.
+  virtual runtime::Error SendPacketList(std::vector<netstack::PacketBuffer>& packets, std::size_t& skipped);
   // Whether batches may carry records with offload facts (large TCP segments, open
   // checksums) that the system takes as they are; a writer that answers false is sent
   // plain packets only.

@@ -91,8 +91,7 @@ asio::awaitable<void> Tunnel::output(std::weak_ptr<Tunnel> weak, std::shared_ptr
     // The stack's buffers go to the writer as they stand (segments the link merged with
     // their facts): the device takes their bytes from where they lie, with no framing copy.
     std::size_t oversize = 0;
-    auto err = self->_writer.WritePacketList(packets, oversize);
-    packets.clear();
+    auto err = self->_writer.SendPacketList(packets, oversize);
     if (oversize != 0) self->_diagnostics.outputOversizeDropped.fetch_add(oversize);
     if (err) {
       self->_diagnostics.packetWriteFailed.fetch_add(1);

@@ -1,0 +1,178 @@
+#include "native/draxo/pump/write_thread.h"
+
+#include "native/draxo/pump/tests/pump_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace korvel::core::pump {
+namespace {
+
+using testing::packetNumbered;
+
+// The write function of the tests: records the number of each packet it is given and the
+// thread that wrote it; the writes of chosen lists wait until the gate is opened.
+class Recorder {
+ public:
+  WriteThread::Write write() {
+    return [this](std::span<const netstack::PacketBuffer> packets, std::size_t& skipped) {
+      skipped = 0;
+      std::unique_lock lock(_mu);
+      ++_lists;
+      const bool gated = _lists == _gateAt;
+      if (gated) _gateCv.wait(lock, [&] { return _open; });
+      for (const auto& packet : packets) {
+        const auto bytes = packet.bytes();
+        _numbers.push_back(static_cast<std::size_t>(bytes[0]) << 8 | static_cast<std::size_t>(bytes[1]));
+        _threads.push_back(std::this_thread::get_id());
+      }
+      ++_done;
+      _doneCv.notify_all();
+      return _failAt == _lists ? runtime::Error::make(runtime::ErrorKind::closed, "gone") : runtime::Error{};
+    };
+  }
+  void gateList(std::size_t n) { _gateAt = n; }
+  void failList(std::size_t n) { _failAt = n; }
+  void open() {
+    std::lock_guard lock(_mu);
+    _open = true;
+    _gateCv.notify_all();
+  }
+  void waitDone(std::size_t lists) {
+    std::unique_lock lock(_mu);
+    _doneCv.wait(lock, [&] { return _done >= lists; });
+  }
+  std::size_t done() {
+    std::lock_guard lock(_mu);
+    return _done;
+  }
+  std::vector<std::size_t> numbers() {
+    std::lock_guard lock(_mu);
+    return _numbers;
+  }
+  std::vector<std::thread::id> threads() {
+    std::lock_guard lock(_mu);
+    return _threads;
+  }
+
+ private:
+  std::mutex _mu;
+  std::condition_variable _gateCv, _doneCv;
+  bool _open = false;
+  std::size_t _gateAt = 0, _failAt = 0, _lists = 0, _done = 0;
+  std::vector<std::size_t> _numbers;
+  std::vector<std::thread::id> _threads;
+};
+
+std::vector<netstack::PacketBuffer> listOf(std::initializer_list<std::pair<std::size_t, std::size_t>> numberAndSize) {
+  std::vector<netstack::PacketBuffer> packets;
+  for (auto [number, size] : numberAndSize) packets.push_back(netstack::PacketBuffer::copyOf(packetNumbered(number, size)));
+  return packets;
+}
+
+constexpr std::size_t kLarge = 60000;
+
+TEST(WriteThread, ASmallListWhileIdleIsWrittenByTheCallerAndTheRestInTheirOrderByTheThread) {
+  Recorder recorder;
+  recorder.gateList(2);
+  WriteThread thread(recorder.write());
+  std::size_t skipped = 0;
+  const auto caller = std::this_thread::get_id();
+
+  // Idle: a small list is written before send() returns, on the caller's thread.
+  auto first = listOf({{1, 40}});
+  ASSERT_TRUE(thread.send(first, skipped).ok());
+  EXPECT_EQ(recorder.done(), 1u);
+
+  // Large: queued, and its write waits at the gate. Everything after it queues behind it,
+  // the small lists too, although each alone would go at once.
+  std::vector<std::vector<netstack::PacketBuffer>> lists;
+  lists.push_back(listOf({{2, kLarge}, {3, kLarge}}));
+  lists.push_back(listOf({{4, 40}}));
+  lists.push_back(listOf({{5, kLarge}}));
+  lists.push_back(listOf({{6, 40}, {7, 52}}));
+  for (auto& list : lists) {
+    ASSERT_TRUE(thread.send(list, skipped).ok());
+    EXPECT_TRUE(list.empty());
+  }
+  recorder.open();
+  recorder.waitDone(5);
+
+  EXPECT_EQ(recorder.numbers(), (std::vector<std::size_t>{1, 2, 3, 4, 5, 6, 7}));
+  const auto threads = recorder.threads();
+  EXPECT_EQ(threads.front(), caller);
+  for (std::size_t i = 1; i < threads.size(); ++i) EXPECT_NE(threads[i], caller) << "packet " << i + 1;
+}
+
+TEST(WriteThread, AFailedWriteFailsTheCallsAfterItAndNothingQueuedBehindItIsWritten) {
+  Recorder recorder;
+  recorder.gateList(1);
+  recorder.failList(1);
+  WriteThread thread(recorder.write());
+  std::size_t skipped = 0;
+  const std::size_t fill = WriteThread::kMaxQueuedBytes / kLarge;
+  for (std::size_t i = 0; i < fill; ++i) {
+    auto list = listOf({{i + 1, kLarge}});
+    ASSERT_TRUE(thread.send(list, skipped).ok());
+  }
+  // This call waits for room, which the failed first write makes: it answers the failure.
+  std::thread opener([&] { recorder.open(); });
+  auto over = listOf({{fill + 1, kLarge}});
+  EXPECT_EQ(thread.send(over, skipped).message(), "gone");
+  opener.join();
+  // The failure stays; a small list that would have gone at once is refused too.
+  auto small = listOf({{fill + 2, 40}});
+  EXPECT_EQ(thread.send(small, skipped).message(), "gone");
+  thread.stop();
+  EXPECT_EQ(recorder.numbers(), (std::vector<std::size_t>{1}));
+}
+
+TEST(WriteThread, ASendPastTheBoundWaitsForRoomAndStopDropsWhatWaits) {
+  Recorder recorder;
+  recorder.gateList(1);
+  WriteThread thread(recorder.write());
+  std::size_t skipped = 0;
+  const std::size_t fill = WriteThread::kMaxQueuedBytes / kLarge;
+  for (std::size_t i = 0; i < fill; ++i) {
+    auto list = listOf({{i + 1, kLarge}});
+    ASSERT_TRUE(thread.send(list, skipped).ok());
+  }
+
+  // Past the bound: the call returns only once the thread wrote something.
+  std::thread opener([&] { recorder.open(); });
+  auto over = listOf({{fill + 1, kLarge}});
+  ASSERT_TRUE(thread.send(over, skipped).ok());
+  EXPECT_GE(recorder.done(), 1u);
+  opener.join();
+  recorder.waitDone(fill + 1);
+  EXPECT_EQ(recorder.numbers().size(), fill + 1);
+
+  // Stopped while a write waits at the gate: what is queued behind it is dropped, and a
+  // caller waiting for room is answered closed.
+  Recorder gated;
+  gated.gateList(1);
+  WriteThread second(gated.write());
+  for (std::size_t i = 0; i < fill; ++i) {
+    auto list = listOf({{i + 1, kLarge}});
+    ASSERT_TRUE(second.send(list, skipped).ok());
+  }
+  runtime::Error waited;
+  std::thread sender([&] {
+    auto list = listOf({{fill + 1, kLarge}});
+    waited = second.send(list, skipped);
+  });
+  std::thread stopper([&] { second.stop(); });
+  sender.join();
+  EXPECT_EQ(waited.message(), "draxo: adapter is closed");
+  gated.open();
+  stopper.join();
+  EXPECT_EQ(gated.numbers(), (std::vector<std::size_t>{1}));
+  auto after = listOf({{1, 40}});
+  EXPECT_EQ(second.send(after, skipped).message(), "draxo: adapter is closed");
+}
+
+}  // namespace
+}  // namespace korvel::core::pump

@@ -1,0 +1,108 @@
+#include "native/draxo/pump/write_thread.h"
+
+#include <utility>
+
+namespace korvel::core::pump {
+
+namespace {
+
+runtime::Error closedError() { return runtime::Error::make(runtime::ErrorKind::closed, "draxo: adapter is closed"); }
+
+std::size_t bytesOf(const std::vector<netstack::PacketBuffer>& packets) {
+  std::size_t bytes = 0;
+  for (const auto& packet : packets) bytes += packet.size();
+  return bytes;
+}
+
+}  // namespace
+
+WriteThread::WriteThread(Write write) : _write(std::move(write)) {}
+
+WriteThread::~WriteThread() { stop(); }
+
+runtime::Error WriteThread::send(std::vector<netstack::PacketBuffer>& packets, std::size_t& skipped) {
+  const std::size_t bytes = bytesOf(packets);
+  std::unique_lock lock(_mu);
+  skipped = std::exchange(_skipped, 0);
+  if (_stopped) return closedError();
+  if (_failed) return _failed;
+  if (packets.empty()) return {};
+
+  if (!_writing && _queue.empty() && bytes <= kInlineBytes) {
+    _writing = true;
+    lock.unlock();
+    std::size_t own = 0;
+    auto err = _write(packets, own);
+    packets.clear();
+    lock.lock();
+    _writing = false;
+    skipped += own;
+    if (err && !_failed) _failed = err;
+    // Another caller may have queued a list while this one wrote.
+    if (!_queue.empty()) _work.notify_one();
+    return err;
+  }
+
+  // A list larger than the whole bound still goes, once nothing else waits.
+  _room.wait(lock, [&] {
+    return _stopped || _failed || _queuedBytes == 0 || _queuedBytes + bytes <= kMaxQueuedBytes;
+  });
+  if (_stopped) return closedError();
+  if (_failed) return _failed;
+  _queuedBytes += bytes;
+  const std::size_t room = packets.capacity();
+  _queue.push_back({std::move(packets), bytes});
+  packets.clear();
+  if (!_spare.empty()) {
+    packets = std::move(_spare.back());
+    _spare.pop_back();
+  }
+  packets.reserve(room);
+  if (!_thread.joinable()) {
+    _thread = std::thread([this] { run(); });
+  } else {
+    _work.notify_one();
+  }
+  return {};
+}
+
+void WriteThread::run() {
+  std::unique_lock lock(_mu);
+  for (;;) {
+    _work.wait(lock, [&] { return _stopped || (!_queue.empty() && !_writing); });
+    if (_stopped) return;
+    auto pending = std::move(_queue.front());
+    _queue.pop_front();
+    // After a failure nothing more is written; what waits only makes room.
+    const bool write = _failed.ok();
+    _writing = true;
+    lock.unlock();
+    std::size_t own = 0;
+    runtime::Error err;
+    if (write) err = _write(pending.packets, own);
+    pending.packets.clear();
+    lock.lock();
+    _writing = false;
+    _queuedBytes -= pending.bytes;
+    _skipped += own;
+    if (err && !_failed) _failed = std::move(err);
+    if (_spare.size() < 4) _spare.push_back(std::move(pending.packets));
+    _room.notify_all();
+  }
+}
+
+void WriteThread::stop() {
+  std::thread thread;
+  {
+    std::lock_guard lock(_mu);
+    _stopped = true;
+    _queue.clear();
+    _queuedBytes = 0;
+    thread = std::move(_thread);
+  }
+  _work.notify_all();
+  _room.notify_all();
+  if (thread.joinable()) thread.join();
+}
+
+}  // namespace korvel::core::pump

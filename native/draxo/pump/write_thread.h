@@ -1,0 +1,75 @@
+#pragma once
+
+#include "lib/netstack/buffer/packet_buffer.h"
+#include "lib/runtime/error.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace korvel::core::pump {
+
+// Writes packet lists towards the system from a thread of its own, so that the tunnel's
+// thread goes on with the next packets while the system takes the last ones. A write into
+// the TUN device runs the receiving application's whole TCP receive in the writer's call
+// (the kernel allocates, zeroes and fills its buffers there): on a download that is a fifth
+// of the tunnel thread's time.
+//
+// A small list (up to kInlineBytes) given while nothing waits and nothing is being written
+// is written at once by the caller: a lone packet of an interactive flow does not wait for
+// the thread's wake-up. Everything else is queued, and the thread writes the lists in the
+// order they were given. At most kMaxQueuedBytes wait: a caller that would go past them
+// waits for room, as it would have waited for the system itself.
+//
+// A failed write is kept: the call that queued the list has returned, so the failure comes
+// back from every later send(). The thread starts with the first list it queues; stop()
+// (and the destructor) ends it, dropping what still waits. The write function is called
+// from one thread at a time.
+class WriteThread {
+ public:
+  using Write = std::function<runtime::Error(std::span<const netstack::PacketBuffer> packets, std::size_t& skipped)>;
+
+  static constexpr std::size_t kInlineBytes = 4096;
+  static constexpr std::size_t kMaxQueuedBytes = 4u << 20;
+
+  explicit WriteThread(Write write);
+  ~WriteThread();
+  WriteThread(const WriteThread&) = delete;
+  WriteThread& operator=(const WriteThread&) = delete;
+
+  // Takes the packets (`packets` is left empty, with room for as many again); `skipped`
+  // counts the packets the write function skipped since the last call. Fails with the
+  // failure of an earlier write, or "draxo: adapter is closed" after stop().
+  runtime::Error send(std::vector<netstack::PacketBuffer>& packets, std::size_t& skipped);
+
+  // Ends the thread: what waits is dropped, a caller waiting for room returns closed.
+  void stop();
+
+ private:
+  struct Pending {
+    std::vector<netstack::PacketBuffer> packets;
+    std::size_t bytes = 0;
+  };
+
+  void run();
+
+  Write _write;
+
+  std::mutex _mu;
+  std::condition_variable _work;  // the thread waits for lists
+  std::condition_variable _room;  // a caller waits for room
+  std::deque<Pending> _queue;                               // under _mu
+  std::vector<std::vector<netstack::PacketBuffer>> _spare;  // emptied lists, under _mu
+  std::size_t _queuedBytes = 0;                             // under _mu
+  bool _writing = false;       // a list is being written (by the thread or a caller), under _mu
+  bool _stopped = false;       // under _mu
+  runtime::Error _failed;      // the first failed write, under _mu
+  std::size_t _skipped = 0;    // skipped by the thread's writes since the last send, under _mu
+  std::thread _thread;         // started with the first queued list
+};
+
+}  // namespace korvel::core::pump
