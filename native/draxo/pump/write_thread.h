@@ -19,10 +19,12 @@ namespace korvel::core::pump {
 // (the kernel allocates, zeroes and fills its buffers there): on a download that is a fifth
 // of the tunnel thread's time.
 //
-// A small list (up to kInlineBytes) given while nothing waits and nothing is being written
-// is written at once by the caller: a lone packet of an interactive flow does not wait for
-// the thread's wake-up. Everything else is queued, and the thread writes the lists in the
-// order they were given. At most kMaxQueuedBytes wait: a caller that would go past them
+// A list of up to kInlineBytes (two of the largest segments) given while nothing waits and
+// nothing is being written is written at once by the caller: a lone packet of an
+// interactive flow does not wait for the thread's wake-up, and one download, whose lists
+// are a segment or two, costs no hand-over (the tunnel's thread is not its limit). Larger
+// lists come from several flows at once, where that thread is the limit: they are queued,
+// and the thread writes the lists in the order they were given. At most kMaxQueuedBytes wait: a caller that would go past them
 // waits for room, as it would have waited for the system itself.
 //
 // A failed write is kept: the call that queued the list has returned, so the failure comes
@@ -33,7 +35,7 @@ class WriteThread {
  public:
   using Write = std::function<runtime::Error(std::span<const netstack::PacketBuffer> packets, std::size_t& skipped)>;
 
-  static constexpr std::size_t kInlineBytes = 4096;
+  static constexpr std::size_t kInlineBytes = 144 * 1024;
   static constexpr std::size_t kMaxQueuedBytes = 4u << 20;
 
   explicit WriteThread(Write write);

@@ -73,7 +73,8 @@ std::vector<netstack::PacketBuffer> listOf(std::initializer_list<std::pair<std::
   return packets;
 }
 
-constexpr std::size_t kLarge = 60000;
+// Larger than a list written at once.
+constexpr std::size_t kLarge = WriteThread::kInlineBytes + 1;
 
 TEST(WriteThread, ASmallListWhileIdleIsWrittenByTheCallerAndTheRestInTheirOrderByTheThread) {
   Recorder recorder;
