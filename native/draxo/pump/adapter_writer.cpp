@@ -8,17 +8,14 @@
 
 namespace korvel::core::pump {
 
-namespace {
-
-runtime::Error closedError() { return runtime::Error::make(runtime::ErrorKind::closed, "draxo: adapter is closed"); }
-
-}  // namespace
-
 AdapterWriter::AdapterWriter(std::shared_ptr<platform::wintun::Session> session)
     : _session(std::move(session)),
       _thread([this](std::span<const netstack::PacketBuffer> packets, std::size_t& skipped) {
         return WritePacketList(packets, skipped);
-      }) {}
+      }) {
+  // Without a ring every write fails at once; nothing is queued for a thread.
+  if (!_session) _thread.stop();
+}
 
 runtime::Error AdapterWriter::writeOne(std::span<const std::byte> packet) {
   auto room = _session->allocateSendPacket(packet.size());
@@ -87,7 +84,7 @@ runtime::Error AdapterWriter::writeCut(std::span<const std::byte> packet, const 
 runtime::Error AdapterWriter::WritePacket(std::span<const std::byte> packet) {
   if (packet.empty()) return {};
   std::lock_guard lock(_mu);
-  if (_closed || !_session) return closedError();
+  if (_closed || !_session) return adapterClosedError();
   if (packet.size() > platform::wintun::kMaxIpPacketSize || !_session->sendsOffloads()) return writeOne(packet);
   const std::span<const std::byte> one[] = {packet};
   const netstack::PacketOffload plain[] = {{}};
@@ -102,7 +99,7 @@ bool AdapterWriter::TakesOffloads() const {
 runtime::Error AdapterWriter::WritePackets(std::span<const std::byte> batch) {
   std::lock_guard lock(_mu);
   if (batch.empty()) return {};
-  if (_closed || !_session) return closedError();
+  if (_closed || !_session) return adapterClosedError();
   runtime::Error failed;
   BatchWalk walk;
   if (_session->sendsOffloads()) {
@@ -136,7 +133,7 @@ runtime::Error AdapterWriter::WritePacketList(std::span<const netstack::PacketBu
   skipped = 0;
   std::lock_guard lock(_mu);
   if (packets.empty()) return {};
-  if (_closed || !_session) return closedError();
+  if (_closed || !_session) return adapterClosedError();
   const bool offloads = _session->sendsOffloads();
   _packets.clear();
   _facts.clear();

@@ -4,6 +4,10 @@
 
 namespace korvel::core::pump {
 
+runtime::Error adapterClosedError() {
+  return runtime::Error::make(runtime::ErrorKind::closed, "draxo: adapter is closed");
+}
+
 runtime::Error PacketWriter::WritePacketList(std::span<const netstack::PacketBuffer> packets, std::size_t& skipped) {
   skipped = 0;
   std::vector<std::byte> framed;

@@ -1,12 +1,12 @@
 #include "native/draxo/pump/write_thread.h"
 
+#include "native/draxo/pump/packet_writer.h"
+
 #include <utility>
 
 namespace korvel::core::pump {
 
 namespace {
-
-runtime::Error closedError() { return runtime::Error::make(runtime::ErrorKind::closed, "draxo: adapter is closed"); }
 
 std::size_t bytesOf(const std::vector<netstack::PacketBuffer>& packets) {
   std::size_t bytes = 0;
@@ -24,7 +24,7 @@ runtime::Error WriteThread::send(std::vector<netstack::PacketBuffer>& packets, s
   const std::size_t bytes = bytesOf(packets);
   std::unique_lock lock(_mu);
   skipped = std::exchange(_skipped, 0);
-  if (_stopped) return closedError();
+  if (_stopped) return adapterClosedError();
   if (_failed) return _failed;
   if (packets.empty()) return {};
 
@@ -47,7 +47,7 @@ runtime::Error WriteThread::send(std::vector<netstack::PacketBuffer>& packets, s
   _room.wait(lock, [&] {
     return _stopped || _failed || _queuedBytes == 0 || _queuedBytes + bytes <= kMaxQueuedBytes;
   });
-  if (_stopped) return closedError();
+  if (_stopped) return adapterClosedError();
   if (_failed) return _failed;
   _queuedBytes += bytes;
   const std::size_t room = packets.capacity();
