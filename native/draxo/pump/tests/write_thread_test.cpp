@@ -76,6 +76,17 @@ std::vector<netstack::PacketBuffer> listOf(std::initializer_list<std::pair<std::
 // Larger than a list written at once.
 constexpr std::size_t kLarge = WriteThread::kInlineBytes + 1;
 
+// Queues large lists, numbered from 1, until one more would pass the bound; answers how many.
+std::size_t fillToTheBound(WriteThread& thread) {
+  const std::size_t fill = WriteThread::kMaxQueuedBytes / kLarge;
+  std::size_t skipped = 0;
+  for (std::size_t i = 0; i < fill; ++i) {
+    auto list = listOf({{i + 1, kLarge}});
+    EXPECT_TRUE(thread.send(list, skipped).ok());
+  }
+  return fill;
+}
+
 TEST(WriteThread, ASmallListWhileIdleIsWrittenByTheCallerAndTheRestInTheirOrderByTheThread) {
   Recorder recorder;
   recorder.gateList(2);
@@ -114,11 +125,7 @@ TEST(WriteThread, AFailedWriteFailsTheCallsAfterItAndNothingQueuedBehindItIsWrit
   recorder.failList(1);
   WriteThread thread(recorder.write());
   std::size_t skipped = 0;
-  const std::size_t fill = WriteThread::kMaxQueuedBytes / kLarge;
-  for (std::size_t i = 0; i < fill; ++i) {
-    auto list = listOf({{i + 1, kLarge}});
-    ASSERT_TRUE(thread.send(list, skipped).ok());
-  }
+  const std::size_t fill = fillToTheBound(thread);
   // This call waits for room, which the failed first write makes: it answers the failure.
   std::thread opener([&] { recorder.open(); });
   auto over = listOf({{fill + 1, kLarge}});
@@ -136,11 +143,7 @@ TEST(WriteThread, ASendPastTheBoundWaitsForRoomAndStopDropsWhatWaits) {
   recorder.gateList(1);
   WriteThread thread(recorder.write());
   std::size_t skipped = 0;
-  const std::size_t fill = WriteThread::kMaxQueuedBytes / kLarge;
-  for (std::size_t i = 0; i < fill; ++i) {
-    auto list = listOf({{i + 1, kLarge}});
-    ASSERT_TRUE(thread.send(list, skipped).ok());
-  }
+  const std::size_t fill = fillToTheBound(thread);
 
   // Past the bound: the call returns only once the thread wrote something.
   std::thread opener([&] { recorder.open(); });
@@ -156,10 +159,7 @@ TEST(WriteThread, ASendPastTheBoundWaitsForRoomAndStopDropsWhatWaits) {
   Recorder gated;
   gated.gateList(1);
   WriteThread second(gated.write());
-  for (std::size_t i = 0; i < fill; ++i) {
-    auto list = listOf({{i + 1, kLarge}});
-    ASSERT_TRUE(second.send(list, skipped).ok());
-  }
+  ASSERT_EQ(fillToTheBound(second), fill);
   runtime::Error waited;
   std::thread sender([&] {
     auto list = listOf({{fill + 1, kLarge}});
