@@ -73,6 +73,16 @@ void WriteThread::run() {
     if (_stopped) return;
     auto pending = std::move(_queue.front());
     _queue.pop_front();
+    // What queued behind it goes in the same write: one hold of the device for the lot, and
+    // the segments of a flow that follow each other across lists can go as one.
+    while (!_queue.empty()) {
+      auto& next = _queue.front();
+      for (auto& packet : next.packets) pending.packets.push_back(std::move(packet));
+      pending.bytes += next.bytes;
+      next.packets.clear();
+      if (_spare.size() < kSpareLists) _spare.push_back(std::move(next.packets));
+      _queue.pop_front();
+    }
     // After a failure nothing more is written; what waits only makes room.
     const bool write = _failed.ok();
     _writing = true;
@@ -86,7 +96,7 @@ void WriteThread::run() {
     _queuedBytes -= pending.bytes;
     _skipped += own;
     if (err && !_failed) _failed = std::move(err);
-    if (_spare.size() < 4) _spare.push_back(std::move(pending.packets));
+    if (_spare.size() < kSpareLists) _spare.push_back(std::move(pending.packets));
     _room.notify_all();
   }
 }

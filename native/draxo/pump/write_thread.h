@@ -24,7 +24,8 @@ namespace korvel::core::pump {
 // interactive flow does not wait for the thread's wake-up, and one download, whose lists
 // are a segment or two, costs no hand-over (the tunnel's thread is not its limit). Larger
 // lists come from several flows at once, where that thread is the limit: they are queued,
-// and the thread writes the lists in the order they were given. At most kMaxQueuedBytes
+// and the thread writes the lists in the order they were given, all that waits in one write.
+// At most kMaxQueuedBytes
 // wait: a caller that would go past them waits for room, as it would have waited for the
 // system itself.
 //
@@ -53,6 +54,8 @@ class WriteThread {
   void stop();
 
  private:
+  static constexpr std::size_t kSpareLists = 4;  // emptied lists kept for callers
+
   struct Pending {
     std::vector<netstack::PacketBuffer> packets;
     std::size_t bytes = 0;

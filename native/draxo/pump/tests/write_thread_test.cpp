@@ -22,32 +22,44 @@ class Recorder {
       skipped = 0;
       std::unique_lock lock(_mu);
       ++_lists;
-      const bool gated = _lists == _gateAt;
-      if (gated) _gateCv.wait(lock, [&] { return _open; });
+      if (_lists == _gateAt) {
+        _atGate = true;
+        _gateCv.notify_all();
+        _gateCv.wait(lock, [&] { return _open; });
+      }
       for (const auto& packet : packets) {
         const auto bytes = packet.bytes();
         _numbers.push_back(static_cast<std::size_t>(bytes[0]) << 8 | static_cast<std::size_t>(bytes[1]));
         _threads.push_back(std::this_thread::get_id());
       }
-      ++_done;
       _doneCv.notify_all();
       return _failAt == _lists ? runtime::Error::make(runtime::ErrorKind::closed, "gone") : runtime::Error{};
     };
   }
   void gateList(std::size_t n) { _gateAt = n; }
   void failList(std::size_t n) { _failAt = n; }
+  // Until the gated write has begun: what is sent from then on waits behind it.
+  void waitAtGate() {
+    std::unique_lock lock(_mu);
+    _gateCv.wait(lock, [&] { return _atGate; });
+  }
   void open() {
     std::lock_guard lock(_mu);
     _open = true;
     _gateCv.notify_all();
   }
-  void waitDone(std::size_t lists) {
+  // Packets written.
+  void waitWritten(std::size_t packets) {
     std::unique_lock lock(_mu);
-    _doneCv.wait(lock, [&] { return _done >= lists; });
+    _doneCv.wait(lock, [&] { return _numbers.size() >= packets; });
   }
-  std::size_t done() {
+  std::size_t written() {
     std::lock_guard lock(_mu);
-    return _done;
+    return _numbers.size();
+  }
+  std::size_t lists() {
+    std::lock_guard lock(_mu);
+    return _lists;
   }
   std::vector<std::size_t> numbers() {
     std::lock_guard lock(_mu);
@@ -61,8 +73,8 @@ class Recorder {
  private:
   std::mutex _mu;
   std::condition_variable _gateCv, _doneCv;
-  bool _open = false;
-  std::size_t _gateAt = 0, _failAt = 0, _lists = 0, _done = 0;
+  bool _open = false, _atGate = false;
+  std::size_t _gateAt = 0, _failAt = 0, _lists = 0;
   std::vector<std::size_t> _numbers;
   std::vector<std::thread::id> _threads;
 };
@@ -77,17 +89,19 @@ std::vector<netstack::PacketBuffer> listOf(std::initializer_list<std::pair<std::
 constexpr std::size_t kLarge = WriteThread::kInlineBytes + 1;
 
 // Queues large lists, numbered from 1, until one more would pass the bound; answers how many.
-std::size_t fillToTheBound(WriteThread& thread) {
+// The first is the recorder's gated write, alone: the rest wait behind it.
+std::size_t fillToTheBound(WriteThread& thread, Recorder& recorder) {
   const std::size_t fill = WriteThread::kMaxQueuedBytes / kLarge;
   std::size_t skipped = 0;
   for (std::size_t i = 0; i < fill; ++i) {
     auto list = listOf({{i + 1, kLarge}});
     EXPECT_TRUE(thread.send(list, skipped).ok());
+    if (i == 0) recorder.waitAtGate();
   }
   return fill;
 }
 
-TEST(WriteThread, ASmallListWhileIdleIsWrittenByTheCallerAndTheRestInTheirOrderByTheThread) {
+TEST(WriteThread, ASmallListWhileIdleIsWrittenByTheCallerAndTheRestInTheirOrderByTheThreadInOneWrite) {
   Recorder recorder;
   recorder.gateList(2);
   WriteThread thread(recorder.write());
@@ -97,7 +111,7 @@ TEST(WriteThread, ASmallListWhileIdleIsWrittenByTheCallerAndTheRestInTheirOrderB
   // Idle: a small list is written before send() returns, on the caller's thread.
   auto first = listOf({{1, 40}});
   ASSERT_TRUE(thread.send(first, skipped).ok());
-  EXPECT_EQ(recorder.done(), 1u);
+  EXPECT_EQ(recorder.written(), 1u);
 
   // Large: queued, and its write waits at the gate. Everything after it queues behind it,
   // the small lists too, although each alone would go at once.
@@ -109,9 +123,12 @@ TEST(WriteThread, ASmallListWhileIdleIsWrittenByTheCallerAndTheRestInTheirOrderB
   for (auto& list : lists) {
     ASSERT_TRUE(thread.send(list, skipped).ok());
     EXPECT_TRUE(list.empty());
+    if (&list == &lists.front()) recorder.waitAtGate();
   }
   recorder.open();
-  recorder.waitDone(5);
+  recorder.waitWritten(7);
+  // The three lists that waited behind the gated one went in one write.
+  EXPECT_EQ(recorder.lists(), 3u);
 
   EXPECT_EQ(recorder.numbers(), (std::vector<std::size_t>{1, 2, 3, 4, 5, 6, 7}));
   const auto threads = recorder.threads();
@@ -125,7 +142,7 @@ TEST(WriteThread, AFailedWriteFailsTheCallsAfterItAndNothingQueuedBehindItIsWrit
   recorder.failList(1);
   WriteThread thread(recorder.write());
   std::size_t skipped = 0;
-  const std::size_t fill = fillToTheBound(thread);
+  const std::size_t fill = fillToTheBound(thread, recorder);
   // This call waits for room, which the failed first write makes: it answers the failure.
   std::thread opener([&] { recorder.open(); });
   auto over = listOf({{fill + 1, kLarge}});
@@ -143,15 +160,15 @@ TEST(WriteThread, ASendPastTheBoundWaitsForRoomAndStopDropsWhatWaits) {
   recorder.gateList(1);
   WriteThread thread(recorder.write());
   std::size_t skipped = 0;
-  const std::size_t fill = fillToTheBound(thread);
+  const std::size_t fill = fillToTheBound(thread, recorder);
 
   // Past the bound: the call returns only once the thread wrote something.
   std::thread opener([&] { recorder.open(); });
   auto over = listOf({{fill + 1, kLarge}});
   ASSERT_TRUE(thread.send(over, skipped).ok());
-  EXPECT_GE(recorder.done(), 1u);
+  EXPECT_GE(recorder.written(), 1u);
   opener.join();
-  recorder.waitDone(fill + 1);
+  recorder.waitWritten(fill + 1);
   EXPECT_EQ(recorder.numbers().size(), fill + 1);
 
   // Stopped while a write waits at the gate: what is queued behind it is dropped, and a
@@ -159,7 +176,7 @@ TEST(WriteThread, ASendPastTheBoundWaitsForRoomAndStopDropsWhatWaits) {
   Recorder gated;
   gated.gateList(1);
   WriteThread second(gated.write());
-  ASSERT_EQ(fillToTheBound(second), fill);
+  ASSERT_EQ(fillToTheBound(second, gated), fill);
   runtime::Error waited;
   std::thread sender([&] {
     auto list = listOf({{fill + 1, kLarge}});
