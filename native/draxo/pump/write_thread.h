@@ -25,9 +25,8 @@ namespace korvel::core::pump {
 // are a segment or two, costs no hand-over (the tunnel's thread is not its limit). Larger
 // lists come from several flows at once, where that thread is the limit: they are queued,
 // and the thread writes the lists in the order they were given, all that waits in one write.
-// At most kMaxQueuedBytes
-// wait: a caller that would go past them waits for room, as it would have waited for the
-// system itself.
+// At most kMaxQueuedBytes wait: a caller that would go past them waits for room, as it would
+// have waited for the system itself.
 //
 // A failed write is kept: the call that queued the list has returned, so the failure comes
 // back from every later send(). The thread starts with the first list it queues; stop()
