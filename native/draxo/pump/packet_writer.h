@@ -9,13 +9,13 @@
 
 namespace korvel::core::pump {
 
+// What a writer answers once it was closed: "draxo: adapter is closed".
+runtime::Error adapterClosedError();
+
 // Where the tunnel writes the packets it sends towards the system: one packet, one framed
 // batch (packet_batch.h), or the stack's own packet buffers as they stand. The engine's
 // adapter writer is the production one. Callable from any task; implementations serialise
 // their own writes.
-// What a writer answers once it was closed: "draxo: adapter is closed".
-runtime::Error adapterClosedError();
-
 class PacketWriter {
  public:
   virtual ~PacketWriter() = default;

@@ -81,7 +81,9 @@ class Recorder {
 
 std::vector<netstack::PacketBuffer> listOf(std::initializer_list<std::pair<std::size_t, std::size_t>> numberAndSize) {
   std::vector<netstack::PacketBuffer> packets;
-  for (auto [number, size] : numberAndSize) packets.push_back(netstack::PacketBuffer::copyOf(packetNumbered(number, size)));
+  for (auto [number, size] : numberAndSize) {
+    packets.push_back(netstack::PacketBuffer::copyOf(packetNumbered(number, size)));
+  }
   return packets;
 }
 
