@@ -249,6 +249,11 @@ TEST_F(PowerRingTest, TheBorderTurnsOnlyWhileBusy) {
   show({.phase = ConnectLabelPhase::on});
   tester.pump(std::chrono::milliseconds(400));
   EXPECT_DOUBLE_EQ(borderAngle(), 0);
+  // The on border decodes on the image workers, in real time, and asks for the frame that
+  // shows it when it is done: that frame is drawn before the ring is asked for none.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (tester.executor().pumpIo(std::chrono::milliseconds(300)) && std::chrono::steady_clock::now() < until) {
+  }
   tester.pump(std::chrono::milliseconds(400));
   EXPECT_FALSE(tester.hasScheduledFrame());
 }
