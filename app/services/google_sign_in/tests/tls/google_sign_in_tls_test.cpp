@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/services/api/my_api.h"
@@ -108,10 +109,11 @@ TEST_F(GoogleSignInTlsTest, TheProvidersCodeSignsTheTestAccountIn) {
   ASSERT_TRUE(MyAPI::accessToken);
   EXPECT_EQ(MyAPI::_accessTokenOwner(MyAPI::accessToken), server->settings().testAccountClientId);
   EXPECT_EQ(storage->stored("access_token"), MyAPI::accessToken);
-  const backend::ReceivedRequest sent = server->requests().back();
-  EXPECT_EQ(sent.route, "/oauth/google/desktop");
-  EXPECT_EQ(sent.header("Authorization"), std::string()) << "a sign-in carries no bearer";
-  const Json body = Json::parse(sent.body);
+  // The endpoint's health probes may still land after the exchange: the exchange is found by its route.
+  const std::optional<backend::ReceivedRequest> sent = server->lastRequest("POST", "/oauth/google/desktop");
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->header("Authorization"), std::string()) << "a sign-in carries no bearer";
+  const Json body = Json::parse(sent->body);
   EXPECT_EQ(body.value("language", ""), "en");
 
   auto lock = backend::lockState(server->serviceApi().state());
@@ -151,7 +153,7 @@ TEST_P(GoogleExchangeTlsTest, TheBackendChecksTheVerifierAndTheCode) {
   }
   AuthenticationAttempt attempt = MyAPI::beginAuthenticationAttempt();
   if (c.staleAttempt) (void)MyAPI::beginAuthenticationAttempt();
-  const std::size_t before = server->requests().size();
+  const std::size_t before = server->requestCount("POST", "/oauth/google/desktop");
   const DataOrFailure<> r = done(MyAPI::googleDesktopAuth(
       attempt, result->code, c.wrongVerifier ? GoogleSignInDesktop::_generateCodeVerifier() : result->codeVerifier,
       result->redirectUri));
@@ -159,7 +161,7 @@ TEST_P(GoogleExchangeTlsTest, TheBackendChecksTheVerifierAndTheCode) {
   EXPECT_EQ(r.message(), c.message);
   EXPECT_FALSE(MyAPI::accessToken) << "nothing is committed";
   if (c.staleAttempt) {
-    EXPECT_EQ(server->requests().size(), before) << "a stale attempt sends nothing";
+    EXPECT_EQ(server->requestCount("POST", "/oauth/google/desktop"), before) << "a stale attempt sends nothing";
   }
 }
 
