@@ -523,16 +523,25 @@ async::Task<CliStatus> AppCliControlBackend::_connectRawProfile(Self self, std::
 async::Future<void> AppCliControlBackend::disconnect() { return disconnectTask(shared_from_this()); }
 
 async::Task<> AppCliControlBackend::disconnectTask(Self self) {
-  (void)self;
   const ConnectionStatus tunnel = co_await MyVPN::status();
   // A connect still on its way is stopped too: the stop supersedes it.
   if (tunnel == ConnectionStatus::disconnected && !MyVPN::pendingConnect()) {
     throw CliError("not_running", "nothing is connected");
   }
-  const bool down = co_await MyVPN::disconnect({.source = DisconnectSource::cli});
-  // The answer says that the tunnel is down, not only that the controller's own stop ended.
+  const async::Future<bool> stop = MyVPN::disconnect({.source = DisconnectSource::cli});
+  int intent = MyVPN::state().intentRevision;
+  self->_newestStop = NewestStop{intent, stop};
+  bool down = co_await stop;
+  // A stop that a newer one of this controller took over answers as that one does.
+  while (!down && self->_newestStop && self->_newestStop->intent > intent) {
+    const NewestStop newer = *self->_newestStop;
+    intent = newer.intent;
+    down = co_await newer.down;
+  }
+  // The answer says that the tunnel is down, not only that the controller's own stop ended;
+  // a stop that something else took over (a connect, the window's stop) says what it left.
   bool stillUp = !down;
-  if (down) {
+  if (down || MyVPN::state().intentRevision != intent) {
     const async::Future<ConnectionStatus> reading = MyVPN::status();
     stillUp = tunnelUp(co_await reading);
   }

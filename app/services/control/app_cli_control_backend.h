@@ -161,6 +161,13 @@ class AppCliControlBackend final : public CliControlBackend, public std::enable_
     toolkit::async::Future<bool> answer;
   };
   std::optional<LaunchedConnect> _launched;
+  // The newest stop of this controller, with the revision it took: a stop it took over
+  // answers with its outcome.
+  struct NewestStop {
+    int intent = 0;
+    toolkit::async::Future<bool> down;
+  };
+  std::optional<NewestStop> _newestStop;
   // The services of the last fresh read, with the account revision it was read under: the
   // kept list of a connect that does not wait, beside the app's own (which only the home
   // screen's reads fill).

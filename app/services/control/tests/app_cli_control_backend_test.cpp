@@ -537,6 +537,23 @@ TEST_F(AppCliControlBackendTest, Disconnect) {
             (std::pair<std::string, std::string>{"tunnel_failed", "the tunnel did not come down; the app still sees it as up"}));
 }
 
+TEST_F(AppCliControlBackendTest, TwoStopsSentTogetherBothAnswerTheTunnelDown) {
+  value(backend->connect({.service = "s1", .protocol = "wireguard", .wait = true}));
+  runner.vpn.script("wireguardDisconnect", {Reply::hold()});
+  async::Future<void> first = backend->disconnect();
+  settle(async::delay(1s));
+  async::Future<void> second = backend->disconnect();
+  settle(async::delay(1s));
+  while (std::optional<korvel::testing::fakes::HeldCall> held = runner.vpn.nextHeld("wireguardDisconnect")) held->release();
+  settle(second);
+  settle(first);
+  EXPECT_FALSE(second.hasError()) << async::describe(second.error());
+  EXPECT_FALSE(first.hasError()) << "the stop the second one took over is not a failure: the tunnel is down; "
+                                 << async::describe(first.error());
+  EXPECT_EQ(value(MyVPN::status()), ConnectionStatus::disconnected);
+  EXPECT_EQ(runner.vpn.wireguardService(), FakeServiceState::absent);
+}
+
 TEST_F(AppCliControlBackendTest, Reconnect) {
   EXPECT_EQ(refusal(backend->reconnect()),
             (std::pair<std::string, std::string>{"not_running", "there is nothing to reconnect to"}));
