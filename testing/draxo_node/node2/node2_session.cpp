@@ -149,6 +149,7 @@ Error Session2::handleFrame(const std::shared_ptr<Carrier2>& carrier, frameType 
           for (auto& [seq, chunk] : st->unacked) {
             if (chunk->carrier == carrier->id) chunk->sentAt = {};
           }
+          st->rtxDue = {};
           if (st->finSent && !st->finAcked && st->finCarrier == carrier->id) st->finAt = {};
         }
         kick();
@@ -299,6 +300,7 @@ void Session2::carrierLost(const std::shared_ptr<Carrier2>& carrier) {
     for (auto& [seq, chunk] : st->unacked) {
       if (chunk->carrier == carrier->id) chunk->sentAt = {};
     }
+    st->rtxDue = {};
     if (st->finSent && !st->finAcked && st->finCarrier == carrier->id) st->finAt = {};
   }
   kick();

@@ -105,6 +105,9 @@ struct Stream2 {
   std::uint32_t una = 0;
   std::map<std::uint32_t, std::shared_ptr<SentChunk2>> unacked;  // selectively acknowledged ones removed
   std::uint64_t unackedB = 0;
+  // No chunk in flight is due for retransmission before this (it may be earlier than the
+  // truth, never later): a send round looks through the chunks in flight only from then on.
+  time::MonoTime rtxDue = time::MonoTime::max();
   std::shared_ptr<SentChunk2> held;  // the reorder fault: a chunk waiting for its successor
   time::MonoTime heldAt{};
   bool srcEnded = false;  // the destination ended: the end mark follows the pending data

@@ -392,6 +392,7 @@ void Session2::placeChunk(Stream2& st, const std::shared_ptr<SentChunk2>& chunk,
   if (retransmit) ++chunk->rtx;
   chunk->carrier = carrier->id;
   chunk->sentAt = now;
+  st.rtxDue = std::min(st.rtxDue, now + backoff(chunk->rtx));
   OutFrame2 entry;
   entry.kind = OutKind::chunk;
   entry.stream = st.id;
@@ -457,11 +458,15 @@ time::MonoTime Session2::sendRound(time::MonoTime now) {
   for (const auto& [id, st] : _streams) streams.push_back(st);
   for (const auto& st : streams) {
     if (_ended) break;
-    // Retransmissions of what was not acknowledged in time (or was on a carrier now gone).
-    for (auto& [seq, chunk] : st->unacked) {
-      if (chunk->carrier == 0) continue;  // held back by the reorder fault, never sent
-      const time::MonoTime due = chunk->sentAt + backoff(chunk->rtx);
-      if (due <= now) placeChunk(*st, chunk, now, true);
+    // Retransmissions of what was not acknowledged in time (or was on a carrier now gone);
+    // the look through every chunk in flight also finds when the next one is due.
+    if (st->rtxDue <= now) {
+      st->rtxDue = time::MonoTime::max();
+      for (auto& [seq, chunk] : st->unacked) {
+        if (chunk->carrier == 0) continue;  // held back by the reorder fault, never sent
+        if (chunk->sentAt + backoff(chunk->rtx) <= now) placeChunk(*st, chunk, now, true);
+        st->rtxDue = std::min(st->rtxDue, chunk->sentAt + backoff(chunk->rtx));
+      }
     }
     if (st->finSent && !st->finAcked) {
       const time::MonoTime due = st->finAt + backoff(st->finRtx);
@@ -524,9 +529,7 @@ time::MonoTime Session2::sendRound(time::MonoTime now) {
       sendFin(*st, now);
       next = std::min(next, now + backoff(0));
     }
-    for (const auto& [seq, chunk] : st->unacked) {
-      if (chunk->carrier != 0) next = std::min(next, chunk->sentAt + backoff(chunk->rtx));
-    }
+    next = std::min(next, st->rtxDue);
     // A stream with data but no credit asks the client for an acknowledgement now and then.
     if (_credit && !st->pending.empty() && creditFit(*st, st->pending.front().size()) == 0) {
       if (st->blockedAt == time::MonoTime{}) {
