@@ -16,6 +16,8 @@
 #include "app/pages/settings/referral/guide/referral_program_guide.h"
 #include "app/widgets/share/system_share_sheet.h"
 #include "app/pages/settings/referral/referral_page.h"
+#include "app/services/api_base/api_endpoint.h"
+#include "app/services/api_base/tests/tls/backend_endpoint_context.h"
 #include "app/services/api_base/tests/tls/signed_in_tls_test.h"
 #include "app/pages/settings/referral/qr/referral_qr_sheet.h"
 #include "app/utils/testing/app_screenshots.h"
@@ -170,6 +172,9 @@ TEST_F(ReferralPageTlsTest, AFailedFirstLoadShowsTheErrorStateAndTheRetryLoadsAg
 
 TEST_F(ReferralPageTlsTest, ALoadOverTakenByAnotherSignInLoadsAgainForTheNewAccount) {
   KORVEL_REQUIRE_PROGRAM_FONTS();
+  // As at the app's start, the endpoint has yet to choose its base: the first call waits for
+  // that choice, and another account signs in meanwhile.
+  ApiEndpoint::setContext(app::testing::backendEndpointContext(executor, *server, address));
   open();
   // Another account signs in while the first summary is on its way.
   MyAPI::_adoptTokens(app::testing::accessTokenOf("1002", std::chrono::hours(1)), "rt-2");

@@ -33,6 +33,7 @@ class SignedInTlsTest : public korvel::testing::backend::RealTlsTest {
     ApiEndpoint::setContext(backendEndpointContext(executor, *server, address));
     Preferences::setStorage(nullptr);
     MyAPI::_adoptTokens(accessTokenOf(kOwner, std::chrono::hours(1)), "rt-1");
+    settleEndpointChoice();
     active = true;
   }
   void TearDown() override {
@@ -49,6 +50,20 @@ class SignedInTlsTest : public korvel::testing::backend::RealTlsTest {
     toolkit::async::Future<T> f = task.future();
     EXPECT_TRUE(pump(f));
     return f.value();
+  }
+
+  // The endpoint chooses among its bases (every one of them this backend) before the test
+  // begins, and every probe of that race has landed: otherwise the race of the test's first
+  // call takes the first base that answers and a losing probe may reach the backend after a
+  // request of the test's own. The backend's record starts empty.
+  void settleEndpointChoice() {
+    const std::size_t probes = ApiEndpoint::candidates().size();
+    const toolkit::async::Future<std::string> chosen = ApiEndpoint::select();
+    ASSERT_TRUE(pump(chosen));
+    if (probes > 1) {
+      ASSERT_TRUE(pumpUntil([&] { return server->requestCount("GET", "/health") >= probes; }));
+    }
+    server->clearRequests();
   }
 
   // SetUp went through (the backend started): the fixture's own TearDown has work to do.
