@@ -1,10 +1,10 @@
 #pragma once
 
 // SignedInTlsTest: the local HTTPS backend over real TLS with the app's API client pointed at
-// it (every built-in host reaches it), preferences in memory, and the session signed in as
-// `kOwner` with an access token valid for an hour; all undone when the test ends. Fixtures
-// that configure more of the app do so in their SetUp after this one's, and undo it in their
-// TearDown before calling this one's.
+// it (every built-in host reaches it, and the endpoint has chosen its base), preferences in
+// memory, and the session signed in as `kOwner` with an access token valid for an hour; all
+// undone when the test ends. Fixtures that configure more of the app do so in their SetUp
+// after this one's, and undo it in their TearDown before calling this one's.
 //
 //   class MyTlsTest : public testing::SignedInTlsTest {};
 //   TEST_F(MyTlsTest, ...) { ... MyAPI ... pump(answer) ... }
