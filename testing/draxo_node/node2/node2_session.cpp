@@ -143,16 +143,8 @@ Error Session2::handleFrame(const std::shared_ptr<Carrier2>& carrier, frameType 
       return {};
     case frameType::fBye:
       if (!carrier->draining) {
-        // What is in flight on it goes out again on the others.
         carrier->draining = true;
-        for (auto& [id, st] : _streams) {
-          for (auto& [seq, chunk] : st->unacked) {
-            if (chunk->carrier == carrier->id) chunk->sentAt = {};
-          }
-          st->rtxDue = {};
-          if (st->finSent && !st->finAcked && st->finCarrier == carrier->id) st->finAt = {};
-        }
-        kick();
+        resendFrom(*carrier);
       }
       return {};
     case frameType::fCreditProbe: {
@@ -295,13 +287,16 @@ void Session2::carrierLost(const std::shared_ptr<Carrier2>& carrier) {
     end(runtime::closedError());
     return;
   }
-  // What was in flight on it goes out again on the others, at once.
+  resendFrom(*carrier);
+}
+
+void Session2::resendFrom(const Carrier2& carrier) {
   for (auto& [id, st] : _streams) {
     for (auto& [seq, chunk] : st->unacked) {
-      if (chunk->carrier == carrier->id) chunk->sentAt = {};
+      if (chunk->carrier == carrier.id) chunk->sentAt = {};
     }
     st->rtxDue = {};
-    if (st->finSent && !st->finAcked && st->finCarrier == carrier->id) st->finAt = {};
+    if (st->finSent && !st->finAcked && st->finCarrier == carrier.id) st->finAt = {};
   }
   kick();
 }

@@ -229,6 +229,9 @@ class Session2 : public std::enable_shared_from_this<Session2> {
   // Carriers (node2_session.cpp).
   asio::awaitable<void> writer(std::shared_ptr<Session2> self, std::shared_ptr<Carrier2> carrier);
   void carrierLost(const std::shared_ptr<Carrier2>& carrier);
+  // What is in flight on the carrier (chunks and end marks) goes out again on the others, at
+  // once: it left (fBye) or was lost.
+  void resendFrom(const Carrier2& carrier);
   runtime::Error handleFrame(const std::shared_ptr<Carrier2>& carrier, core::draxo2::frameType type,
                              crypto::Bytes& body);
   void enqueue(const std::shared_ptr<Carrier2>& carrier, OutFrame2 entry);
