@@ -4,6 +4,10 @@
 
 namespace korvel::runtime::detail {
 
+namespace {
+thread_local const RunQueue* tQueue = nullptr;
+}  // namespace
+
 RunQueue::RunQueue(asio::execution_context& context)
     : service(context), _context(static_cast<asio::io_context&>(context)) {}
 
@@ -12,6 +16,10 @@ void RunQueue::push(UniqueFunction fn) {
   _items.push_back(std::move(fn));
   if (!_runPosted) postRun();
 }
+
+void RunQueue::bindToThisThread() { tQueue = this; }
+
+bool RunQueue::moreQueuedOnThisThread() { return tQueue != nullptr && !tQueue->_items.empty(); }
 
 void RunQueue::shutdown() {
   _shutDown = true;

@@ -35,6 +35,12 @@ class RunQueue final : public asio::execution_context::service {
   // On the context's thread.
   void push(UniqueFunction fn);
   bool onItsThread() const { return _context.get_executor().running_in_this_thread(); }
+  // Makes this queue the calling thread's (the one thread that runs the context), for
+  // moreQueuedOnThisThread().
+  void bindToThisThread();
+  // Whether functions wait in the calling thread's queue: work the thread turns to once
+  // the current step is done. False on a thread without a queue.
+  static bool moreQueuedOnThisThread();
 
  private:
   void shutdown() override;

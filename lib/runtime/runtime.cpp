@@ -44,9 +44,11 @@ Runtime::Runtime(time::Clock& clock, Options options)
   _wakes = detail::makeAsioWakeService(_clock, _context);
   _work.emplace(_context.get_executor());
   const std::size_t threads = std::max<std::size_t>(1, _options.threads);
-  if (_options.queueHandOvers && threads == 1) _executor = detail::queuedExecutor(_context);
+  const bool queued = _options.queueHandOvers && threads == 1;
+  if (queued) _executor = detail::queuedExecutor(_context);
   for (std::size_t i = 0; i < threads; ++i) {
-    _threads.emplace_back([this] {
+    _threads.emplace_back([this, queued] {
+      if (queued) asio::use_service<detail::RunQueue>(_context).bindToThisThread();
       for (;;) {
         try {
           _context.run();
@@ -69,6 +71,8 @@ Runtime::~Runtime() {
   }
   _wakes->close();
 }
+
+bool Runtime::moreWorkQueued() { return detail::RunQueue::moreQueuedOnThisThread(); }
 
 void Runtime::post(std::function<void()> fn) {
   asio::post(_executor, [this, fn = std::move(fn)] {

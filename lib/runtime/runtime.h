@@ -66,6 +66,11 @@ class Runtime {
     return const_cast<asio::io_context&>(_context).get_executor().running_in_this_thread();
   }
 
+  // Called from a task on a runtime's thread: whether other hand-overs wait behind it in
+  // the runtime's own queue (Options::queueHandOvers), work the thread turns to next.
+  // False on any other thread.
+  static bool moreWorkQueued();
+
   // Runs fn on the runtime (never inline).
   void post(std::function<void()> fn);
   // Starts a detached coroutine on the runtime; an exception escaping it goes to onUncaught.

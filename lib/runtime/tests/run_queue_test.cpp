@@ -53,17 +53,22 @@ TEST(RunQueue, TasksHandingOverOnTheThreadAndPostsFromOutsideAllRunInTheirOrder)
   EXPECT_EQ(counted.wait(), 5000);
   EXPECT_EQ(echoed.wait(), 5000);
 
-  // Posted from the thread, in one handler: they run in the order posted, after it.
+  // Posted from the thread, in one handler: they run in the order posted, after it. Each
+  // step sees whether work waits behind it; the last one sees none.
   auto order = std::make_shared<std::vector<std::string>>();
-  std::promise<void> done;
-  rt.post([&rt, order, &done] {
+  std::promise<bool> done;
+  auto step = [order](const char* name) { order->push_back(name + std::string(Runtime::moreWorkQueued() ? "+" : "")); };
+  rt.post([&rt, order, step, &done] {
     auto executor = rt.executor();
-    for (const char* step : {"a", "b", "c"}) asio::post(executor, [order, step] { order->push_back(step); });
-    order->push_back("poster");
-    asio::post(executor, [&done] { done.set_value(); });
+    for (const char* name : {"a", "b", "c"}) asio::post(executor, [step, name] { step(name); });
+    step("poster");
+    asio::post(executor, [&done] { done.set_value(Runtime::moreWorkQueued()); });
   });
-  ASSERT_EQ(done.get_future().wait_for(testing::kHangGuard), std::future_status::ready);
-  EXPECT_EQ(*order, (std::vector<std::string>{"poster", "a", "b", "c"}));
+  auto finished = done.get_future();
+  ASSERT_EQ(finished.wait_for(testing::kHangGuard), std::future_status::ready);
+  EXPECT_FALSE(finished.get());
+  EXPECT_EQ(*order, (std::vector<std::string>{"poster+", "a+", "b+", "c+"}));
+  EXPECT_FALSE(Runtime::moreWorkQueued()) << "not a runtime's thread";
 }
 
 // Hands over to itself until the flag is up: without a turn of the event loop between
