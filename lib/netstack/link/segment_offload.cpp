@@ -90,6 +90,14 @@ std::optional<TransportAt> locateTransport(std::span<const std::byte> packet) {
   return at;
 }
 
+bool isBareAcknowledgment(std::span<const std::byte> packet) {
+  const auto at = locateTransport(packet);
+  if (!at || at->protocol != kProtocolTcp) return false;
+  const std::uint8_t flags = ByteView(packet).u8(at->offset + 13);
+  if ((flags & kAck) == 0 || (flags & (kFin | kSyn | kRst)) != 0) return false;
+  return at->offset + tcpHeaderLength(packet, at->offset) == packet.size();
+}
+
 bool completeChecksum(std::span<std::byte> packet, const PacketOffload& offload) {
   if (!offload.needsChecksum) return true;
   const std::size_t start = offload.checksumStart;

@@ -25,6 +25,9 @@ struct TransportAt {
 };
 std::optional<TransportAt> locateTransport(std::span<const std::byte> packet);
 
+// A TCP segment that only acknowledges: ACK set, no SYN, FIN or RST, and no payload.
+bool isBareAcknowledgment(std::span<const std::byte> packet);
+
 // Completes an open transport checksum in place (sums from checksumStart to the end);
 // false, the packet untouched, when the facts do not fit it. A UDP sum of 0 is sent as
 // 0xffff.

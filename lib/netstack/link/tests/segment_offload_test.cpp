@@ -117,6 +117,29 @@ TEST(SegmentOffload, CompletesAnOpenChecksumAndRefusesFactsOutsideThePacket) {
   EXPECT_TRUE(out.empty());
 }
 
+TEST(SegmentOffload, ABareAcknowledgmentIsAnAckWithoutPayloadOrOtherControlFlags) {
+  using namespace tcp::flag;
+  struct Case {
+    const char* what;
+    PacketBuffer packet;
+    bool bare;
+  };
+  const std::vector<std::byte> none;
+  std::vector<Case> cases;
+  cases.push_back({"ack over IPv4", tcpSegment(ip("10.0.0.1"), ip("10.0.0.2"), 1, none, ack), true});
+  cases.push_back({"ack with PSH over IPv6", tcpSegment(ip("fd00::1"), ip("fd00::2"), 1, none, ack | psh), true});
+  cases.push_back({"ack carrying a byte", tcpSegment(ip("10.0.0.1"), ip("10.0.0.2"), 1, pattern(1), ack), false});
+  cases.push_back({"SYN-ACK", tcpSegment(ip("10.0.0.1"), ip("10.0.0.2"), 1, none, syn | ack), false});
+  cases.push_back({"FIN-ACK", tcpSegment(ip("10.0.0.1"), ip("10.0.0.2"), 1, none, fin | ack), false});
+  cases.push_back({"RST-ACK", tcpSegment(ip("fd00::1"), ip("fd00::2"), 1, none, rst | ack), false});
+  cases.push_back({"no ACK flag", tcpSegment(ip("10.0.0.1"), ip("10.0.0.2"), 1, none, 0), false});
+  cases.push_back({"UDP", udpPacket(ip("10.0.0.1"), 53, ip("10.0.0.2"), 53, none), false});
+  for (const auto& c : cases) EXPECT_EQ(isBareAcknowledgment(c.packet.bytes()), c.bare) << c.what;
+  // Cut short of its own length: not a packet at all.
+  const auto whole = cases.front().packet.bytes();
+  EXPECT_FALSE(isBareAcknowledgment(whole.first(whole.size() - 1)));
+}
+
 std::vector<std::span<const std::byte>> viewsOf(const std::vector<PacketBuffer>& packets) {
   std::vector<std::span<const std::byte>> views;
   for (const auto& p : packets) views.push_back(p.bytes());
