@@ -43,8 +43,8 @@ class AdapterWriter final : public PacketWriter {
   // device where they lie (one sendPackets() call, no copy where nothing is merged or cut).
   // Packets that are empty or longer than a record can carry are skipped and counted.
   runtime::Error WritePacketList(std::span<const netstack::PacketBuffer> packets, std::size_t& skipped) override;
-  // The same through the writer's own thread (WriteThread): a small list while nothing
-  // waits goes at once, the rest in order from that thread.
+  // The same through the writer's own thread (WriteThread): a list of the kind the caller
+  // writes while nothing waits goes at once, the rest in order from that thread.
   runtime::Error SendPacketList(std::vector<netstack::PacketBuffer>& packets, std::size_t& skipped) override;
   // The ring's device takes packets with offload facts (Session::sendsOffloads()); false
   // once closed.

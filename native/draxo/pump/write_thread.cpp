@@ -1,6 +1,10 @@
 #include "native/draxo/pump/write_thread.h"
 
 #include "native/draxo/pump/packet_writer.h"
+#include "lib/netstack/link/segment_offload.h"
+#include "lib/runtime/runtime.h"
+
+#include <algorithm>
 
 #include <utility>
 
@@ -12,6 +16,11 @@ std::size_t bytesOf(const std::vector<netstack::PacketBuffer>& packets) {
   std::size_t bytes = 0;
   for (const auto& packet : packets) bytes += packet.size();
   return bytes;
+}
+
+bool onlyAcknowledgments(const std::vector<netstack::PacketBuffer>& packets) {
+  return std::all_of(packets.begin(), packets.end(),
+                     [](const netstack::PacketBuffer& packet) { return netstack::isBareAcknowledgment(packet.bytes()); });
 }
 
 }  // namespace
@@ -28,7 +37,11 @@ runtime::Error WriteThread::send(std::vector<netstack::PacketBuffer>& packets, s
   if (_failed) return _failed;
   if (packets.empty()) return {};
 
-  if (!_writing && _queue.empty() && bytes <= kInlineBytes) {
+  // A small list is the thread's when the caller has other work waiting or when nobody
+  // waits for it (acknowledgements only).
+  const bool handOver =
+      bytes <= kHandedSmallBytes && (runtime::Runtime::moreWorkQueued() || onlyAcknowledgments(packets));
+  if (!_writing && _queue.empty() && bytes <= kInlineBytes && !handOver) {
     _writing = true;
     lock.unlock();
     std::size_t own = 0;

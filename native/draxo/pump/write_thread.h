@@ -22,9 +22,13 @@ namespace korvel::core::pump {
 // A list of up to kInlineBytes (two of the largest segments) given while nothing waits and
 // nothing is being written is written at once by the caller: a lone packet of an
 // interactive flow does not wait for the thread's wake-up, and one download, whose lists
-// are a segment or two, costs no hand-over (the tunnel's thread is not its limit). Larger
-// lists come from several flows at once, where that thread is the limit: they are queued,
-// and the thread writes the lists in the order they were given, all that waits in one write.
+// are a segment or two, costs no hand-over. A small list (up to kHandedSmallBytes) goes to
+// the thread even then when nobody waits for it (acknowledgements only: an upload's) or
+// when the caller's runtime thread has other work queued behind it (many connections
+// opening at once): its write is mostly the receiving application's wake-up, which costs
+// the caller more than the hand-over while that thread is the limit. Larger lists come
+// from several flows at once, where the caller's thread is the limit: they are queued, and
+// the thread writes the lists in the order they were given, all that waits in one write.
 // At most kMaxQueuedBytes wait: a caller that would go past them waits for room, as it would
 // have waited for the system itself.
 //
@@ -37,6 +41,7 @@ class WriteThread {
   using Write = std::function<runtime::Error(std::span<const netstack::PacketBuffer> packets, std::size_t& skipped)>;
 
   static constexpr std::size_t kInlineBytes = 144 * 1024;
+  static constexpr std::size_t kHandedSmallBytes = 4096;
   static constexpr std::size_t kMaxQueuedBytes = 4u << 20;
 
   explicit WriteThread(Write write);

@@ -1,10 +1,18 @@
 #include "native/draxo/pump/write_thread.h"
 
 #include "native/draxo/pump/tests/pump_test_support.h"
+#include "lib/netstack/stack/tests/test_packets.h"
+#include "lib/netstack/tcp/segment.h"
+#include "lib/runtime/runtime.h"
+#include "lib/time/system_clock.h"
+
+#include <asio/post.hpp>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -103,9 +111,16 @@ std::size_t fillToTheBound(WriteThread& thread, Recorder& recorder) {
   return fill;
 }
 
-TEST(WriteThread, ASmallListWhileIdleIsWrittenByTheCallerAndTheRestInTheirOrderByTheThreadInOneWrite) {
+// What the recorder takes for the number of an IPv4 packet: its first two bytes.
+constexpr std::size_t kIpv4Number = 0x4500;
+
+netstack::PacketBuffer acknowledgment() {
+  using netstack::testing::ip;
+  return netstack::testing::tcpSegment(ip("10.0.0.1"), ip("10.0.0.2"), 1, {}, netstack::tcp::flag::ack);
+}
+
+TEST(WriteThread, AnIdleCallerWritesASmallListItselfUnlessNobodyWaitsForItOrItsThreadHasMoreQueued) {
   Recorder recorder;
-  recorder.gateList(2);
   WriteThread thread(recorder.write());
   std::size_t skipped = 0;
   const auto caller = std::this_thread::get_id();
@@ -115,27 +130,59 @@ TEST(WriteThread, ASmallListWhileIdleIsWrittenByTheCallerAndTheRestInTheirOrderB
   ASSERT_TRUE(thread.send(first, skipped).ok());
   EXPECT_EQ(recorder.written(), 1u);
 
+  // Acknowledgements only: the thread's.
+  std::vector<netstack::PacketBuffer> acks;
+  acks.push_back(acknowledgment());
+  acks.push_back(acknowledgment());
+  ASSERT_TRUE(thread.send(acks, skipped).ok());
+  recorder.waitWritten(3);
+
+  // From a task of a runtime that has another queued behind it: the thread's too.
+  runtime::Runtime rt(time::SystemClock::instance(), {.threads = 1, .queueHandOvers = true});
+  std::promise<std::thread::id> sent;
+  rt.post([&] {
+    asio::post(rt.executor(), [] {});
+    auto list = listOf({{4, 40}});
+    ASSERT_TRUE(thread.send(list, skipped).ok());
+    sent.set_value(std::this_thread::get_id());
+  });
+  auto sender = sent.get_future();
+  ASSERT_EQ(sender.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  const auto runtimeThread = sender.get();
+  recorder.waitWritten(4);
+
+  EXPECT_EQ(recorder.numbers(), (std::vector<std::size_t>{1, kIpv4Number, kIpv4Number, 4}));
+  const auto threads = recorder.threads();
+  EXPECT_EQ(threads[0], caller);
+  for (std::size_t i = 1; i < threads.size(); ++i) {
+    EXPECT_NE(threads[i], caller) << "packet " << i + 1;
+    EXPECT_NE(threads[i], runtimeThread) << "packet " << i + 1;
+  }
+}
+
+TEST(WriteThread, ListsAfterALargeOneWaitBehindItAndGoInTheirOrderInOneWrite) {
+  Recorder recorder;
+  recorder.gateList(1);
+  WriteThread thread(recorder.write());
+  std::size_t skipped = 0;
+
   // Large: queued, and its write waits at the gate. Everything after it queues behind it,
   // the small lists too, although each alone would go at once.
   std::vector<std::vector<netstack::PacketBuffer>> lists;
-  lists.push_back(listOf({{2, kLarge}, {3, kLarge}}));
-  lists.push_back(listOf({{4, 40}}));
-  lists.push_back(listOf({{5, kLarge}}));
-  lists.push_back(listOf({{6, 40}, {7, 52}}));
+  lists.push_back(listOf({{1, kLarge}, {2, kLarge}}));
+  lists.push_back(listOf({{3, 40}}));
+  lists.push_back(listOf({{4, kLarge}}));
+  lists.push_back(listOf({{5, 40}, {6, 52}}));
   for (auto& list : lists) {
     ASSERT_TRUE(thread.send(list, skipped).ok());
     EXPECT_TRUE(list.empty());
     if (&list == &lists.front()) recorder.waitAtGate();
   }
   recorder.open();
-  recorder.waitWritten(7);
+  recorder.waitWritten(6);
   // The three lists that waited behind the gated one went in one write.
-  EXPECT_EQ(recorder.lists(), 3u);
-
-  EXPECT_EQ(recorder.numbers(), (std::vector<std::size_t>{1, 2, 3, 4, 5, 6, 7}));
-  const auto threads = recorder.threads();
-  EXPECT_EQ(threads.front(), caller);
-  for (std::size_t i = 1; i < threads.size(); ++i) EXPECT_NE(threads[i], caller) << "packet " << i + 1;
+  EXPECT_EQ(recorder.lists(), 2u);
+  EXPECT_EQ(recorder.numbers(), (std::vector<std::size_t>{1, 2, 3, 4, 5, 6}));
 }
 
 TEST(WriteThread, AFailedWriteFailsTheCallsAfterItAndNothingQueuedBehindItIsWritten) {
