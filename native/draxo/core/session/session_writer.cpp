@@ -5,7 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include <asio/post.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
 #include "lib/runtime/conn_errors.h"
+#include "lib/runtime/runtime.h"
 #include "lib/runtime/select.h"
 #include "native/draxo/core/session/flow.h"
 #include "native/draxo/core/session/session.h"
@@ -167,6 +172,11 @@ asio::awaitable<void> Session::writer(std::shared_ptr<Session> s) {
       }
     }
 
+    // Work queued on this thread right now (other flows' steps) often brings frames too: it
+    // runs first, once, so that they join this write.
+    if (runtime::Runtime::moreWorkQueued()) {
+      co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+    }
     // Everything ready goes out in one carrier write, up to the batch size, so that the
     // carrier is handed work in large parts rather than a frame at a time.
     batch.clear();
