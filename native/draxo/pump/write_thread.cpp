@@ -5,7 +5,6 @@
 #include "lib/runtime/runtime.h"
 
 #include <algorithm>
-
 #include <utility>
 
 namespace korvel::core::pump {
@@ -31,16 +30,17 @@ WriteThread::~WriteThread() { stop(); }
 
 runtime::Error WriteThread::send(std::vector<netstack::PacketBuffer>& packets, std::size_t& skipped) {
   const std::size_t bytes = bytesOf(packets);
+  // A small list is the thread's when the caller has other work waiting or when nobody
+  // waits for it (acknowledgements only). Decided from the list and the caller alone,
+  // before the lock that the thread's own writes take.
+  const bool handOver =
+      bytes <= kHandedSmallBytes && (runtime::Runtime::moreWorkQueued() || onlyAcknowledgments(packets));
   std::unique_lock lock(_mu);
   skipped = std::exchange(_skipped, 0);
   if (_stopped) return adapterClosedError();
   if (_failed) return _failed;
   if (packets.empty()) return {};
 
-  // A small list is the thread's when the caller has other work waiting or when nobody
-  // waits for it (acknowledgements only).
-  const bool handOver =
-      bytes <= kHandedSmallBytes && (runtime::Runtime::moreWorkQueued() || onlyAcknowledgments(packets));
   if (!_writing && _queue.empty() && bytes <= kInlineBytes && !handOver) {
     _writing = true;
     lock.unlock();
