@@ -3,6 +3,7 @@
 #include "lib/runtime/conn_address.h"
 #include "lib/runtime/conn_capabilities.h"
 #include "lib/runtime/error.h"
+#include "lib/runtime/io_result.h"
 #include "lib/time/clock.h"
 
 #include <asio/awaitable.hpp>
@@ -12,17 +13,6 @@
 #include <typeinfo>
 
 namespace korvel::runtime {
-
-// What one read or write did: the bytes moved and, when it stopped short, why.
-// A read gives at least one byte and no error, or no byte and an error (end of stream,
-// closed, deadline, a network failure); an empty buffer reads nothing and succeeds.
-// A write gives all the bytes and no error, or the bytes that went before its error.
-struct IoResult {
-  std::size_t bytes = 0;
-  Error error;
-
-  bool ok() const { return !error; }
-};
 
 // A stream connection. Reads and writes are coroutines; one read and one write may run at
 // once, from different threads. close(), closeWrite() and the deadline setters may be

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/runtime/error.h"
+#include "lib/runtime/io_result.h"
 #include "lib/runtime/result.h"
 #include "lib/runtime/socket_control.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <typeinfo>
 #include <vector>
 
@@ -54,6 +56,18 @@ class ChunkReader {
 
  protected:
   ~ChunkReader() = default;
+};
+
+// A read that does not wait, made from any thread: what the connection holds right now
+// (no byte and no error when it holds nothing; the end of a stream is the end-of-stream
+// error, as read() answers it). Only while no read() of the connection waits, or the two
+// would take each other's bytes: for a reader that takes bulk data off its own thread.
+class ReadyReader {
+ public:
+  virtual IoResult readReady(std::span<std::byte> buffer) = 0;
+
+ protected:
+  ~ReadyReader() = default;
 };
 
 // Whole-datagram reads: one received datagram, never cut to a caller's buffer.

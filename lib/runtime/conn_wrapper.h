@@ -11,8 +11,8 @@ namespace korvel::runtime {
 // and the like. Everything goes to the wrapped connection; a subclass overrides what it
 // adds. Capabilities the subclass does not offer itself (ownCapability) are the wrapped
 // connection's, so a half-close or the raw socket stays reachable through any number of
-// wrappers. A subclass that counts or watches reads must offer ChunkReader and
-// DatagramReader itself when the wrapped connection has them, or owned reads bypass it.
+// wrappers. A subclass that counts or watches reads must offer ChunkReader, DatagramReader
+// and ReadyReader itself when the wrapped connection has them, or those reads bypass it.
 class ConnWrapper : public Conn {
  public:
   explicit ConnWrapper(std::shared_ptr<Conn> inner) : _inner(std::move(inner)) {}

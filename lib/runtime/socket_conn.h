@@ -15,6 +15,9 @@
 #include <asio/socket_base.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -157,6 +160,23 @@ class SocketConn : public Interface, public RawSocketAccess, public WaitObserver
       }
       if (!failure) failure = socketError(ec, operationText("read"));
       co_return IoResult{0, failure};
+    }
+  }
+
+  // What the socket holds now, without waiting (ReadyReader), under the mutex so that a
+  // close cannot take the socket away under the read. A passed read deadline refuses it
+  // as it refuses read().
+  IoResult receiveReady(std::span<std::byte> buffer) {
+    std::lock_guard lock(_mutex);
+    if (_closed) return IoResult{0, closedError()};
+    if (_readDeadline.expired()) return IoResult{0, deadlineError()};
+    for (;;) {
+      const ssize_t n = ::recv(_socket.native_handle(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+      if (n > 0) return IoResult{static_cast<std::size_t>(n), {}};
+      if (n == 0) return IoResult{0, buffer.empty() ? Error() : endOfStreamError()};
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return IoResult{};
+      return IoResult{0, systemCallError(errno, operationText("read"))};
     }
   }
 

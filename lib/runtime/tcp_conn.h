@@ -11,8 +11,9 @@
 namespace korvel::runtime {
 
 // A TCP connection over a connected Asio socket, with deadlines on the runtime's clock.
-// Offers HalfCloser (shutdown of the sending side), RawSocketAccess and WaitObserver.
-class TcpConn final : public detail::SocketConn<asio::ip::tcp, Conn>, public HalfCloser {
+// Offers HalfCloser (shutdown of the sending side), ReadyReader, RawSocketAccess and
+// WaitObserver.
+class TcpConn final : public detail::SocketConn<asio::ip::tcp, Conn>, public HalfCloser, public ReadyReader {
  public:
   // Takes over a connected socket (from a dialer or an acceptor). The socket's executor
   // should be the runtime's.
@@ -23,9 +24,10 @@ class TcpConn final : public detail::SocketConn<asio::ip::tcp, Conn>, public Hal
       : SocketConn(runtime, std::move(socket), "tcp") {}
 
   Error closeWrite() override { return shutdownSend(); }
+  IoResult readReady(std::span<std::byte> buffer) override { return receiveReady(buffer); }
 
   void* findCapability(const std::type_info& type) override {
-    return detail::offerCapability<HalfCloser, RawSocketAccess, WaitObserver>(this, type);
+    return detail::offerCapability<HalfCloser, ReadyReader, RawSocketAccess, WaitObserver>(this, type);
   }
 };
 

@@ -6,6 +6,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 
@@ -33,11 +34,23 @@ class InputBuffer {
   void consume(std::size_t count);
   void wipe();
 
+  // A read made elsewhere while the buffer stood still: room() is the storage after the
+  // buffered bytes (while `keepRoomAhead`, fill() leaves at least one ordinary read's
+  // worth of it), appended() adds the `count` bytes written at its start, and a failed
+  // read's error is what the next fill() answers before it reads (none of it when the
+  // bytes buffered already suffice).
+  void keepRoomAhead(bool keep) { _roomAhead = keep ? _readSize : 0; }
+  MutableByteView room() { return {_storage.data() + _end, _storage.size() - _end}; }
+  void appended(std::size_t count) { _end += std::min(count, _storage.size() - _end); }
+  void holdError(runtime::Error error) { _held = std::move(error); }
+
  private:
   std::size_t _readSize;
+  std::size_t _roomAhead = 0;
   Bytes _storage;
   std::size_t _begin = 0;
   std::size_t _end = 0;
+  runtime::Error _held;
 };
 
 }  // namespace korvel::ssh

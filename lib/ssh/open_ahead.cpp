@@ -38,6 +38,11 @@ class OpenAheadThread {
     }
   }
 
+  static void readAhead(OpenAheadJob& job) {
+    if (job.reader == nullptr || job.room.empty() || job.failed) return;
+    job.read = job.reader->readReady(std::as_writable_bytes(std::span(job.room.data(), job.room.size())));
+  }
+
   [[noreturn]] void run() {
     for (;;) {
       std::shared_ptr<OpenAheadJob> job;
@@ -49,6 +54,7 @@ class OpenAheadThread {
       }
       open(*job);
       job->cipher.reset();  // wipes the copy's keys
+      readAhead(*job);
       job->finish();
     }
   }

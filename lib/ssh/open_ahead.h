@@ -6,7 +6,11 @@
 // them in order and in place, and stops after a NEWKEYS (what follows wants the new keys)
 // or at a packet whose tag fails, which the reader then reports when it gets there. The
 // reader opens nothing ahead of a key exchange message, whose handling may bring new keys.
+// Once the packets are open the thread also reads what the connection holds by then into
+// the room after the buffered bytes, without waiting, so that the reader's thread finds
+// its next bytes there instead of reading them from the socket itself.
 
+#include "lib/runtime/conn_capabilities.h"
 #include "lib/runtime/wake_signal.h"
 #include "lib/ssh/cipher.h"
 
@@ -24,9 +28,14 @@ struct OpenAheadJob {
   std::unique_ptr<PacketCipher> cipher;
   std::uint8_t* base = nullptr;  // the first packet; the others follow it
   std::vector<std::size_t> sizes;
+  // The read after the opening: the connection (its owner outlives the job) and where the
+  // bytes go; no read when the connection cannot be read from another thread.
+  runtime::ReadyReader* reader = nullptr;
+  MutableByteView room;
   // Set by the opening thread before it finishes the job.
   std::size_t opened = 0;
   bool failed = false;
+  runtime::IoResult read;
   // Posted when the job has finished, for the reader's task; waitFinished() blocks for an
   // owner that goes away while the job runs.
   runtime::WakeSignal done;

@@ -115,6 +115,7 @@ class PacketOpener {
   //    them as they are), and whether the one after them failed its tag.
   std::vector<std::size_t> wholePacketsAfter(ByteView input, std::size_t offset, std::size_t most);
   std::unique_ptr<PacketCipher> copyForAhead(std::size_t packets);
+  bool holdsOpened() const { return _opened > 0; }
   void markOpened(std::size_t packets, bool failedAfter) {
     _opened = packets;
     _aheadFailed = failedAfter;

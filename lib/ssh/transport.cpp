@@ -114,6 +114,7 @@ const PublicKey& Transport::hostKey() const { return _core->hostKey(); }
 std::optional<std::vector<std::string>> Transport::serverSigAlgs() const { return _core->serverSigAlgs(); }
 std::uint64_t Transport::keyExchanges() const { return _core->keyExchanges(); }
 std::uint64_t Transport::packetsOpenedAhead() const { return _core->packetsOpenedAhead(); }
+std::uint64_t Transport::bytesReadAhead() const { return _core->bytesReadAhead(); }
 std::size_t Transport::maxPayloadSize() const { return _core->maxPayloadSize(); }
 runtime::Error Transport::error() const { return _core->error(); }
 const std::shared_ptr<runtime::Conn>& Transport::conn() const { return _core->conn(); }

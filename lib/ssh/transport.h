@@ -184,6 +184,8 @@ class Transport {
   // Packets received that were opened ahead on the opening thread (open_ahead.h); only on
   // a runtime of real time.
   std::uint64_t packetsOpenedAhead() const;
+  // Bytes the opening thread read from the connection after opening (a TCP connection).
+  std::uint64_t bytesReadAhead() const;
   // The largest payload writePacket() accepts.
   std::size_t maxPayloadSize() const;
   // The error that ended the transport; no error while it is open.

@@ -444,10 +444,11 @@ asio::awaitable<runtime::Result<ByteView>> TransportCore::readRaw() {
     if (step.error) co_return step.error;
     if (step.consumed > 0) {
       _handedUp = step.consumed;
-      // What a read brought is looked at once, at its first packet; the packets after a key
-      // exchange message may want the keys it brings.
-      if (std::exchange(_freshRead, false) && _openAhead && !msg::isKeyExchange(step.payload[0])) {
-        openAhead(step.consumed);
+      // What a read brought is looked at once, at its first packet that was not opened
+      // ahead already; the packets after a key exchange message may want the keys it brings.
+      if (_freshRead && !_opener.holdsOpened()) {
+        _freshRead = false;
+        if (_openAhead && !msg::isKeyExchange(step.payload[0])) openAhead(step.consumed);
       }
       co_return step.payload;
     }
@@ -471,13 +472,17 @@ void TransportCore::openAhead(std::size_t offset) {
   auto sizes = _opener.wholePacketsAfter(_in.data(), offset, kMostPackets);
   std::size_t bytes = 0;
   for (const std::size_t size : sizes) bytes += size;
-  if (!_bulkReaders.note(sizes.size() >= 2 && bytes >= kLeastBytes)) return;
+  const bool ahead = _bulkReaders.note(sizes.size() >= 2 && bytes >= kLeastBytes);
+  _in.keepRoomAhead(ahead);
+  if (!ahead) return;
   auto copy = _opener.copyForAhead(sizes.size());
   if (!copy) return;
   auto job = std::make_shared<OpenAheadJob>();
   job->cipher = std::move(copy);
   job->base = _in.data().data() + offset;
   job->sizes = std::move(sizes);
+  job->reader = _readyReader;
+  job->room = _in.room();
   _ahead = job;
   submitOpenAhead(std::move(job));
 }
@@ -602,6 +607,7 @@ asio::awaitable<runtime::Error> TransportCore::runStart(runtime::Runtime& rt) {
   // From here on bulk reads may be opened ahead; on virtual time nothing may run outside
   // the clock's driving, so packets open where they are read.
   _openAhead = !error && !rt.isVirtual();
+  _readyReader = _openAhead ? _conn->as<runtime::ReadyReader>() : nullptr;
   endRead(false);
   co_return error;
 }
@@ -611,6 +617,13 @@ asio::awaitable<void> TransportCore::settleAhead() {
   (void)co_await _ahead->done.wait();
   _opener.markOpened(_ahead->opened, _ahead->failed);
   _openedAhead.fetch_add(_ahead->opened, std::memory_order_relaxed);
+  if (_ahead->read.bytes > 0) {
+    _in.appended(_ahead->read.bytes);
+    _readAhead.fetch_add(_ahead->read.bytes, std::memory_order_relaxed);
+    _freshRead = true;
+  } else if (_ahead->read.error) {
+    _in.holdError(std::move(_ahead->read.error));
+  }
   _ahead.reset();
 }
 

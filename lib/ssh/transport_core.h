@@ -85,6 +85,7 @@ class TransportCore : public std::enable_shared_from_this<TransportCore> {
   std::optional<std::vector<std::string>> serverSigAlgs() const;
   std::uint64_t keyExchanges() const;
   std::uint64_t packetsOpenedAhead() const { return _openedAhead.load(std::memory_order_relaxed); }
+  std::uint64_t bytesReadAhead() const { return _readAhead.load(std::memory_order_relaxed); }
   std::size_t maxPayloadSize() const { return _maxPayload; }
   runtime::Error error() const;
   const std::shared_ptr<runtime::Conn>& conn() const { return _conn; }
@@ -151,9 +152,12 @@ class TransportCore : public std::enable_shared_from_this<TransportCore> {
   // key exchange, on real time only).
   bool _openAhead = false;
   bool _freshRead = false;  // the input was filled since a packet was last handed up
+  // The connection as the opening thread reads it after opening (open_ahead.h), if it can.
+  runtime::ReadyReader* _readyReader = nullptr;
   std::shared_ptr<OpenAheadJob> _ahead;
   BulkReaders _bulkReaders;
   std::atomic<std::uint64_t> _openedAhead{0};
+  std::atomic<std::uint64_t> _readAhead{0};
   // Writer task only.
   PacketSealer _sealer;
   OutputBuffer _wire;

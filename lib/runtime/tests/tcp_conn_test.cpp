@@ -12,6 +12,7 @@
 #include <asio/write.hpp>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
@@ -174,6 +175,42 @@ TEST_P(TcpConnTest, RawSocketAccessKeepsTheSocketOpenAndEndsWithClose) {
   bool called = false;
   EXPECT_TRUE(is(raw->controlSocket([&](SocketControl&) { called = true; }), ErrorKind::closed));
   EXPECT_FALSE(called);
+}
+
+// Waits until the connection's socket has something to read (bytes or the stream's end).
+void waitReadable(TcpConn& conn) {
+  conn.controlSocket([](SocketControl& s) {
+    pollfd poller{s.nativeHandle(), POLLIN, 0};
+    ::poll(&poller, 1, -1);
+  });
+}
+
+TEST_P(TcpConnTest, AReadWithoutWaitingTakesWhatIsThereAndLeavesTheConnectionsOwnReadsWorking) {
+  auto* ready = conn->as<ReadyReader>();
+  ASSERT_NE(ready, nullptr);
+  std::vector<std::byte> buffer(64);
+  IoResult nothing = ready->readReady(buffer);
+  EXPECT_EQ(nothing.bytes, 0u);
+  EXPECT_TRUE(nothing.ok()) << nothing.error;
+
+  asio::write(*pair.server, asio::buffer(std::string("hello")));
+  waitReadable(*conn);
+  IoResult hello = ready->readReady(buffer);
+  ASSERT_TRUE(hello.ok()) << hello.error;
+  EXPECT_EQ(text(std::span(buffer).first(hello.bytes)), "hello");
+
+  // The runtime's own read still sees the next bytes arrive.
+  auto read = spawnOn(rt, readSome(conn, 64));
+  ASSERT_TRUE(waitUntilParked(*conn, 1, 0));
+  asio::write(*pair.server, asio::buffer(std::string("more")));
+  ASSERT_TRUE(read.waitDone());
+  EXPECT_EQ(read.value().data, "more");
+
+  pair.server->shutdown(asio::socket_base::shutdown_send);
+  waitReadable(*conn);
+  EXPECT_TRUE(is(ready->readReady(buffer).error, ErrorKind::endOfStream));
+  conn->close();
+  EXPECT_TRUE(is(ready->readReady(buffer).error, closedError()));
 }
 
 // Deadlines on virtual time over a real socket: the socket waits on the kernel, the

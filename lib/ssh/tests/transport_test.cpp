@@ -4,6 +4,8 @@
 #include "lib/runtime/conn_errors.h"
 #include "lib/runtime/conn_wrapper.h"
 #include "lib/runtime/pipe.h"
+#include "lib/runtime/tcp_conn.h"
+#include "lib/runtime/tests/conn_test_support.h"
 #include "lib/runtime/timer.h"
 #include "lib/ssh/algorithms.h"
 #include "lib/ssh/message_numbers.h"
@@ -632,7 +634,7 @@ class OpenAheadTest : public ::testing::Test {
     constexpr int kCount = 40;
     constexpr std::size_t kSize = 30000;
     for (std::size_t i = 0; i < pairs; ++i) {
-      auto pipe = runtime::makePipe(rt);
+      auto pipe = overTcp ? tcpPair() : runtime::makePipe(rt);
       std::shared_ptr<runtime::Conn> clientEnd = pipe.first;
       if (i == 0 && flipAt != 0) clientEnd = std::make_shared<FlippingConn>(pipe.first, flipAt);
       auto settings = clientSettings(ed25519HostKey()->publicKey());
@@ -644,6 +646,7 @@ class OpenAheadTest : public ::testing::Test {
       ASSERT_TRUE(c.value()) << c.value().error();
       ASSERT_TRUE(s.value()) << s.value().error();
       made.push_back({*c.value(), *s.value(), {}});
+      serverEnds.push_back(pipe.second);
     }
     std::vector<Spawned<runtime::Error>> tasks;
     std::vector<Spawned<runtime::Error>> readers;
@@ -652,8 +655,13 @@ class OpenAheadTest : public ::testing::Test {
       for (int w = 0; w < kWriters; ++w) tasks.push_back(spawnOn(rt, sendTagged(pair.server, w, kCount, kSize)));
       // The server reads too: the client's re-keys need its answers.
       tasks.push_back(spawnOn(rt, receiveTagged(pair.server, 0, 0, none)));
-      readers.push_back(spawnOn(rt, receiveInOrder(pair.client, kWriters, kCount, kSize)));
     }
+    // Over TCP the clients start reading once their sockets are full, as a client behind
+    // on a fast transfer finds them.
+    if (overTcp) {
+      for (auto& end : serverEnds) ASSERT_TRUE(runtime::conntest::waitUntilParked(*end, 0, 1));
+    }
+    for (auto& pair : made) readers.push_back(spawnOn(rt, receiveInOrder(pair.client, kWriters, kCount, kSize)));
     for (std::size_t i = 0; i < made.size(); ++i) {
       ASSERT_TRUE(readers[i].waitDone());
       made[i].received = readers[i].value();
@@ -665,9 +673,20 @@ class OpenAheadTest : public ::testing::Test {
     for (auto& task : tasks) ASSERT_TRUE(task.waitDone());
   }
 
+  // Both ends on the test's runtime, over loopback TCP.
+  runtime::PipeEnds tcpPair() {
+    runtime::conntest::LoopbackTcpPair loopback;
+    EXPECT_TRUE(loopback.open(rt, "127.0.0.1"));
+    const auto protocol = loopback.server->local_endpoint().protocol();
+    asio::ip::tcp::socket server(rt.executor(), protocol, loopback.server->release());
+    return {runtime::TcpConn::adopt(rt, std::move(*loopback.client)), runtime::TcpConn::adopt(rt, std::move(server))};
+  }
+
   time::SystemClock clock;
   runtime::Runtime rt{clock, runtime::Runtime::Options{.threads = 1}};
+  bool overTcp = false;
   std::vector<Pair> made;
+  std::vector<std::shared_ptr<runtime::Conn>> serverEnds;
 };
 
 TEST_F(OpenAheadTest, PacketsOfTwoBulkReadersAreOpenedAheadAndArriveWholeAcrossReKeys) {
@@ -677,6 +696,17 @@ TEST_F(OpenAheadTest, PacketsOfTwoBulkReadersAreOpenedAheadAndArriveWholeAcrossR
     EXPECT_GT(pair.client->packetsOpenedAhead(), 0u);
     EXPECT_GE(pair.client->keyExchanges(), 10u);
     EXPECT_EQ(pair.server->packetsOpenedAhead(), 0u);  // it read nothing in bulk
+  }
+}
+
+TEST_F(OpenAheadTest, OverTcpTheOpeningThreadAlsoReadsWhatFollowsAndItAllArrivesWhole) {
+  overTcp = true;
+  transfer(2, 0);
+  for (const auto& pair : made) {
+    EXPECT_FALSE(pair.received) << pair.received;
+    EXPECT_GT(pair.client->packetsOpenedAhead(), 0u);
+    EXPECT_GT(pair.client->bytesReadAhead(), 0u);
+    EXPECT_GE(pair.client->keyExchanges(), 5u);
   }
 }
 
