@@ -12,8 +12,8 @@
 #include <asio/write.hpp>
 
 #include <netinet/in.h>
-#include <poll.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -178,11 +178,13 @@ TEST_P(TcpConnTest, RawSocketAccessKeepsTheSocketOpenAndEndsWithClose) {
 }
 
 // Waits until the connection's socket has something to read (bytes or the stream's end).
-void waitReadable(TcpConn& conn) {
-  conn.controlSocket([](SocketControl& s) {
+bool waitReadable(TcpConn& conn) {
+  int ready = 0;
+  conn.controlSocket([&ready](SocketControl& s) {
     pollfd poller{s.nativeHandle(), POLLIN, 0};
-    ::poll(&poller, 1, -1);
+    ready = ::poll(&poller, 1, static_cast<int>(std::chrono::milliseconds(conntest::kHangGuard).count()));
   });
+  return ready > 0;
 }
 
 TEST_P(TcpConnTest, AReadWithoutWaitingTakesWhatIsThereAndLeavesTheConnectionsOwnReadsWorking) {
@@ -194,7 +196,7 @@ TEST_P(TcpConnTest, AReadWithoutWaitingTakesWhatIsThereAndLeavesTheConnectionsOw
   EXPECT_TRUE(nothing.ok()) << nothing.error;
 
   asio::write(*pair.server, asio::buffer(std::string("hello")));
-  waitReadable(*conn);
+  ASSERT_TRUE(waitReadable(*conn));
   IoResult hello = ready->readReady(buffer);
   ASSERT_TRUE(hello.ok()) << hello.error;
   EXPECT_EQ(text(std::span(buffer).first(hello.bytes)), "hello");
@@ -207,7 +209,7 @@ TEST_P(TcpConnTest, AReadWithoutWaitingTakesWhatIsThereAndLeavesTheConnectionsOw
   EXPECT_EQ(read.value().data, "more");
 
   pair.server->shutdown(asio::socket_base::shutdown_send);
-  waitReadable(*conn);
+  ASSERT_TRUE(waitReadable(*conn));
   EXPECT_TRUE(is(ready->readReady(buffer).error, ErrorKind::endOfStream));
   conn->close();
   EXPECT_TRUE(is(ready->readReady(buffer).error, closedError()));
