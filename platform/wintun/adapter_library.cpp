@@ -33,10 +33,12 @@ void AdapterLibrary::log(LogLevel level, std::string_view message) const {
 
 runtime::Error Session::sendPackets(std::span<const OutboundPacket> packets) {
   for (const auto& packet : packets) {
-    if (packet.bytes.empty()) continue;
-    auto room = allocateSendPacket(packet.bytes.size());
+    const std::size_t size = packet.size();
+    if (size == 0) continue;
+    auto room = allocateSendPacket(size);
     if (!room) return room.error();
-    std::copy(packet.bytes.begin(), packet.bytes.end(), room->bytes.begin());
+    auto at = std::copy(packet.bytes.begin(), packet.bytes.end(), room->bytes.begin());
+    for (const auto& piece : packet.rest) at = std::copy(piece.begin(), piece.end(), at);
     room->offload = packet.offload;
     if (auto err = sendPacket(*room)) return err;
   }

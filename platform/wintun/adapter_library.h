@@ -68,10 +68,18 @@ struct SendPacket {
   netstack::PacketOffload offload;
 };
 
-// One packet of a batch towards the system: bytes the caller keeps until the call returns.
+// One packet of a batch towards the system: bytes the caller keeps until the call returns,
+// in one piece or followed by more pieces where they lie (a segment's payload behind its
+// headers).
 struct OutboundPacket {
   std::span<const std::byte> bytes;
   netstack::PacketOffload offload;
+  std::span<const std::span<const std::byte>> rest;
+  std::size_t size() const {
+    std::size_t n = bytes.size();
+    for (const auto& piece : rest) n += piece.size();
+    return n;
+  }
 };
 
 // The packet rings of one adapter. Receiving (the pump thread) and sending (any thread,

@@ -76,7 +76,9 @@ netstack::PacketOffload decodeVnetHeader(const std::byte* header) {
   return facts;
 }
 
-void encodeVnetHeader(const netstack::PacketOffload& facts, std::span<const std::byte> packet, std::byte* header) {
+// `packet` holds the packet's headers at least; `size` is the whole packet's.
+void encodeVnetHeader(const netstack::PacketOffload& facts, std::span<const std::byte> packet, std::size_t size,
+                      std::byte* header) {
   std::memset(header, 0, kVnetHeader);
   unsigned type = VIRTIO_NET_HDR_GSO_NONE;
   switch (facts.gso) {
@@ -100,7 +102,7 @@ void encodeVnetHeader(const netstack::PacketOffload& facts, std::span<const std:
     } else if (packet.size() > headers + 12u) {
       headers += static_cast<std::size_t>(std::to_integer<unsigned>(packet[headers + 12]) >> 4) * 4;
     }
-    putLe16(header + 2, static_cast<std::uint16_t>(std::min(headers, packet.size())));
+    putLe16(header + 2, static_cast<std::uint16_t>(std::min(headers, size)));
   }
 }
 
@@ -324,9 +326,10 @@ class TunSession final : public Session {
     std::shared_lock fdLock(_device->mutex);
     if (_device->fd < 0) return failure(FailureCode::handleEof);
     for (const auto& packet : packets) {
-      if (packet.bytes.empty()) continue;
-      if (packet.bytes.size() > kMaxIpPacketSize) return failure(FailureCode::invalidParameter);
-      if (auto err = writeOne(packet.bytes, packet.offload)) return err;
+      const std::size_t size = packet.size();
+      if (size == 0) continue;
+      if (size > kMaxIpPacketSize) return failure(FailureCode::invalidParameter);
+      if (auto err = packet.rest.empty() ? writeOne(packet.bytes, packet.offload) : writePieces(packet)) return err;
     }
     return {};
   }
@@ -376,10 +379,29 @@ class TunSession final : public Session {
       return {};
     }
     std::byte header[kVnetHeader];
-    encodeVnetHeader(facts, bytes, header);
+    encodeVnetHeader(facts, bytes, bytes.size(), header);
     iovec parts[2] = {{header, kVnetHeader}, {const_cast<std::byte*>(bytes.data()), bytes.size()}};
     if (::writev(_fd, parts, 2) < 0) return failure(FailureCode::generalFailure, "write: " + osText(errno));
     return {};
+  }
+  // A packet in pieces (the descriptor held): one write of them all behind the header;
+  // joined first where the device takes no header or the pieces are too many for one.
+  runtime::Error writePieces(const OutboundPacket& packet) {
+    constexpr std::size_t kMostPieces = 32;
+    if (_vnet && packet.rest.size() < kMostPieces) {
+      std::byte header[kVnetHeader];
+      encodeVnetHeader(packet.offload, packet.bytes, packet.size(), header);
+      iovec parts[kMostPieces + 1];
+      parts[0] = {header, kVnetHeader};
+      parts[1] = {const_cast<std::byte*>(packet.bytes.data()), packet.bytes.size()};
+      int count = 2;
+      for (const auto& piece : packet.rest) parts[count++] = {const_cast<std::byte*>(piece.data()), piece.size()};
+      if (::writev(_fd, parts, count) < 0) return failure(FailureCode::generalFailure, "write: " + osText(errno));
+      return {};
+    }
+    std::vector<std::byte> whole(packet.bytes.begin(), packet.bytes.end());
+    for (const auto& piece : packet.rest) whole.insert(whole.end(), piece.begin(), piece.end());
+    return writeOne(whole, packet.offload);
   }
   runtime::Error writeRaw(std::span<const std::byte> bytes) {
     if (::write(_fd, bytes.data(), bytes.size()) < 0) return failure(FailureCode::generalFailure, "write: " + osText(errno));

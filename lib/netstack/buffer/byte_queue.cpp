@@ -47,6 +47,20 @@ void ByteQueue::copyOut(std::size_t offset, std::span<std::byte> out) const {
   }
 }
 
+void ByteQueue::shareOut(std::size_t offset, std::size_t n, PacketBuffer& packet) const {
+  for (const Chunk& chunk : _chunks) {
+    if (n == 0) return;
+    if (offset >= chunk.size()) {
+      offset -= chunk.size();
+      continue;
+    }
+    const std::size_t take = std::min(n, chunk.size() - offset);
+    packet.appendShared(chunk.storage, {chunk.data() + offset, take});
+    n -= take;
+    offset = 0;
+  }
+}
+
 void ByteQueue::pop(std::size_t n) {
   n = std::min(n, _size);
   _size -= n;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lib/netstack/buffer/block_pool.h"
+#include "lib/netstack/buffer/packet_buffer.h"
 
 #include <cstddef>
 #include <deque>
@@ -45,6 +46,10 @@ class ByteQueue {
   // Copies out.size() bytes starting `offset` bytes from the front into `out`; the caller
   // keeps offset + out.size() within size().
   void copyOut(std::size_t offset, std::span<std::byte> out) const;
+  // Ends `packet` with the n bytes starting `offset` bytes from the front, shared where
+  // they lie (PacketBuffer::appendShared); the same bounds as copyOut(). The queue never
+  // writes bytes it holds, so they stay as they are for as long as the packet keeps them.
+  void shareOut(std::size_t offset, std::size_t n, PacketBuffer& packet) const;
   // Drops the first n bytes (all of them when n passes size()).
   void pop(std::size_t n);
   // Copies the first out.size() bytes (at most size()) into `out` and drops them; answers

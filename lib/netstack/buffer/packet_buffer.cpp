@@ -11,6 +11,8 @@ PacketBuffer& PacketBuffer::operator=(PacketBuffer&& other) noexcept {
   _storage = std::move(other._storage);
   _begin = std::exchange(other._begin, 0);
   _end = std::exchange(other._end, 0);
+  _shared = std::exchange(other._shared, {});
+  _sharedSize = std::exchange(other._sharedSize, 0);
   _checksum = std::exchange(other._checksum, TransportChecksum::unchecked);
   _offload = std::exchange(other._offload, PacketOffload{});
   return *this;
@@ -47,9 +49,26 @@ PacketBuffer PacketBuffer::clone() const {
   return copy;
 }
 
-void PacketBuffer::regrow(std::size_t capacity, std::size_t headroom) {
+void PacketBuffer::appendShared(std::shared_ptr<const PooledBlock> block, std::span<const std::byte> bytes) {
+  if (bytes.empty()) return;
+  _sharedSize += bytes.size();
+  _shared.push_back({std::move(block), bytes});
+}
+
+void PacketBuffer::own() const {
+  if (_shared.empty()) return;
+  if (_end + _sharedSize > _storage.capacity()) regrow(_begin + headSize() + _sharedSize, _begin);
+  for (const SharedBytes& piece : _shared) {
+    std::memcpy(_storage.get() + _end, piece.bytes.data(), piece.bytes.size());
+    _end += piece.bytes.size();
+  }
+  _shared.clear();
+  _sharedSize = 0;
+}
+
+void PacketBuffer::regrow(std::size_t capacity, std::size_t headroom) const {
   PooledBlock grown = PooledBlock::allocate(capacity);
-  const std::size_t length = size();
+  const std::size_t length = headSize();
   if (length > 0) std::memcpy(grown.get() + headroom, _storage.get() + _begin, length);
   _storage = std::move(grown);
   _begin = headroom;
@@ -59,7 +78,7 @@ void PacketBuffer::regrow(std::size_t capacity, std::size_t headroom) {
 std::span<std::byte> PacketBuffer::prepend(std::size_t n) {
   if (n > _begin) {
     // Not enough headroom: move into a buffer with the usual headroom in front again.
-    regrow(kHeadroom + n + size(), kHeadroom + n);
+    regrow(kHeadroom + n + headSize(), kHeadroom + n);
   }
   _begin -= n;
   std::memset(_storage.get() + _begin, 0, n);
@@ -68,29 +87,37 @@ std::span<std::byte> PacketBuffer::prepend(std::size_t n) {
 }
 
 void PacketBuffer::reserve(std::size_t newSize, std::size_t headroom) {
+  own();
   if (_begin + newSize > _storage.capacity()) regrow(headroom + newSize, headroom);
 }
 
 void PacketBuffer::append(std::span<const std::byte> data) {
   if (data.empty()) return;
+  own();
   if (_end + data.size() > _storage.capacity()) regrow(std::max(_end + data.size(), 2 * _storage.capacity()), _begin);
   std::memcpy(_storage.get() + _end, data.data(), data.size());
   _end += data.size();
 }
 
-void PacketBuffer::trimFront(std::size_t n) { _begin += std::min(n, size()); }
+void PacketBuffer::trimFront(std::size_t n) {
+  own();
+  _begin += std::min(n, size());
+}
 
 void PacketBuffer::truncate(std::size_t newSize) {
+  own();
   if (newSize < size()) _end = _begin + newSize;
 }
 
 std::vector<std::byte> PacketBuffer::release() {
-  std::vector<std::byte> out(bytes().begin(), bytes().end());
+  const auto all = bytes();
+  std::vector<std::byte> out(all.begin(), all.end());
   *this = PacketBuffer();
   return out;
 }
 
 PooledBlock PacketBuffer::takeStorage() {
+  own();
   PooledBlock block = std::move(_storage);
   *this = PacketBuffer();
   return block;

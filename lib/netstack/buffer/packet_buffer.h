@@ -6,10 +6,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 namespace korvel::netstack {
+
+// A stretch of a block that a packet shares with the block's owner (PacketBuffer::
+// appendShared).
+struct SharedBytes {
+  std::shared_ptr<const PooledBlock> block;
+  std::span<const std::byte> bytes;
+};
 
 // What is known of the transport checksum of an inbound packet. The link's receive
 // offload (segment_coalescer.h) sums the segments it inspects and records the verdict
@@ -30,6 +38,13 @@ enum class TransportChecksum : std::uint8_t {
 // Move-only, so that no packet is copied by accident; clone() copies on purpose. The bytes
 // are never cleared behind the caller's back: copyOf() and uninitialized() write each byte
 // once, zeroed() and prepend() clear on purpose.
+//
+// A packet may end in bytes it shares instead of owning them (appendShared(): a TCP send
+// queue's payload, which the device then copies straight from the queue's blocks). head()
+// is what the packet owns, in front of them, and sharedTail() the shared stretches in
+// order. Whoever asks for bytes() gets the whole packet in one piece: the shared bytes are
+// copied in behind the head first, so a reader that knows nothing of them reads them
+// right, at the cost of the copy that sharing saves.
 class PacketBuffer {
  public:
   // Room for every header the stack prepends below a transport: an IPv6 header (40) plus a
@@ -52,19 +67,37 @@ class PacketBuffer {
 
   PacketBuffer clone() const;
 
-  std::size_t size() const { return _end - _begin; }
-  bool empty() const { return _end == _begin; }
+  std::size_t size() const { return headSize() + _sharedSize; }
+  bool empty() const { return size() == 0; }
   std::size_t headroom() const { return _begin; }
-  // Bytes held, headroom and spare capacity included (what memory accounting charges).
+  // Bytes held, headroom and spare capacity included (what memory accounting charges);
+  // shared bytes are their owner's.
   std::size_t footprint() const { return _storage.capacity(); }
 
-  std::span<std::byte> bytes() { return {_storage.get() + _begin, size()}; }
-  std::span<const std::byte> bytes() const { return {_storage.get() + _begin, size()}; }
+  // The whole packet in one piece (a shared tail is copied in first).
+  std::span<std::byte> bytes() {
+    own();
+    return head();
+  }
+  std::span<const std::byte> bytes() const {
+    own();
+    return head();
+  }
   ByteView view() const { return ByteView(bytes()); }
+
+  // The bytes the packet owns: all of them unless it ends in shared ones.
+  std::span<std::byte> head() { return {_storage.get() + _begin, headSize()}; }
+  std::span<const std::byte> head() const { return {_storage.get() + _begin, headSize()}; }
+  // The shared stretches that follow head(), in order; empty unless appendShared().
+  std::span<const SharedBytes> sharedTail() const { return _shared; }
+  // Ends the packet with `bytes`, which lie in `block`, without copying them: the packet
+  // keeps the block until it is gone or copies them in. Nobody may write those bytes while
+  // the packet lives.
+  void appendShared(std::shared_ptr<const PooledBlock> block, std::span<const std::byte> bytes);
 
   // Grows the packet at the front by n bytes (zeroed) and answers them. Uses the headroom
   // when it suffices, otherwise moves the bytes into a larger buffer. An open checksum's
-  // start (offload()) moves with the bytes.
+  // start (offload()) moves with the bytes. A shared tail stays shared.
   std::span<std::byte> prepend(std::size_t n);
   // Grows the packet at the back by the given bytes (the room grows geometrically, so
   // appending piece by piece copies each byte a bounded number of times).
@@ -75,6 +108,7 @@ class PacketBuffer {
   // that its block is no larger than the room needs (an inbound packet grown to the
   // largest IP packet then fits a 64 KiB block, not one of twice that).
   void reserve(std::size_t size, std::size_t headroom);
+  // The changes below and release() / takeStorage() copy a shared tail in first.
   // Drops n bytes at the front (they become headroom); n larger than size() empties it.
   void trimFront(std::size_t n);
   // Cuts the packet to `newSize` bytes when it is longer.
@@ -96,12 +130,18 @@ class PacketBuffer {
 
  private:
   static PacketBuffer allocate(std::size_t capacity, std::size_t begin, std::size_t end);
-  // Moves the bytes into storage of `capacity` bytes, `headroom` free in front.
-  void regrow(std::size_t capacity, std::size_t headroom);
+  std::size_t headSize() const { return _end - _begin; }
+  // Moves the owned bytes into storage of `capacity` bytes, `headroom` free in front.
+  void regrow(std::size_t capacity, std::size_t headroom) const;
+  // Copies a shared tail in behind the head. Const, and the storage mutable, because a
+  // reader's bytes() must see the whole packet too; a packet has one user at a time.
+  void own() const;
 
-  PooledBlock _storage;
-  std::size_t _begin = 0;
-  std::size_t _end = 0;
+  mutable PooledBlock _storage;
+  mutable std::size_t _begin = 0;
+  mutable std::size_t _end = 0;
+  mutable std::vector<SharedBytes> _shared;
+  mutable std::size_t _sharedSize = 0;
   TransportChecksum _checksum = TransportChecksum::unchecked;
   PacketOffload _offload;
 };

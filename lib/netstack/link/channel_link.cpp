@@ -12,11 +12,13 @@ namespace {
 std::size_t slicesOf(const PacketBuffer& packet) {
   const PacketOffload& facts = packet.offload();
   if ((facts.gso != GsoType::tcpV4 && facts.gso != GsoType::tcpV6) || facts.gsoSize == 0) return 1;
-  const ByteView view = packet.view();
+  // The headers are the packet's own bytes; its payload may be shared.
+  const ByteView view(packet.head());
+  if (!view.has(facts.checksumStart + 12, 1)) return 1;
   const std::size_t tcpHeader = static_cast<std::size_t>(view.u8(facts.checksumStart + 12) >> 4) * 4;
   const std::size_t headers = facts.checksumStart + tcpHeader;
-  if (headers >= view.size()) return 1;
-  return (view.size() - headers + facts.gsoSize - 1) / facts.gsoSize;
+  if (headers >= packet.size()) return 1;
+  return (packet.size() - headers + facts.gsoSize - 1) / facts.gsoSize;
 }
 
 }  // namespace

@@ -764,8 +764,10 @@ bool Connection::transmit(std::uint32_t sq, std::uint8_t flags, std::size_t payl
   h.flags = flags;
   if (flags & flag::ack) h.ack = _rcvNxt;
   h.window = (flags & flag::rst) ? 0 : windowField(syn);
-  PacketBuffer segment = buildSegmentHeader(h, options, payloadSize);
   const bool large = sliceSize != 0 && payloadSize > sliceSize;
+  // A large segment's payload stays where it lies in the send queue (the device copies it
+  // from there); a small one's is copied behind its header, where its checksum is summed.
+  PacketBuffer segment = buildSegmentHeader(h, options, large ? 0 : payloadSize);
   if (large) {
     // A large segment: the link's device cuts it into slices of the MSS and sums each.
     PacketOffload facts;
@@ -777,10 +779,12 @@ bool Connection::transmit(std::uint32_t sq, std::uint8_t flags, std::size_t payl
     segment.setOffload(facts);
   }
   if (payloadSize > 0) {
-    // The payload goes straight from the send queue into the packet.
-    auto out = segment.bytes().last(payloadSize);
     std::lock_guard lock(_socket->mutex);
-    _socket->tx.copyOut(sq - _txBase, out);
+    if (large) {
+      _socket->tx.shareOut(sq - _txBase, payloadSize, segment);
+    } else {
+      _socket->tx.copyOut(sq - _txBase, segment.bytes().last(payloadSize));
+    }
   }
   if (!_host.send(_id, std::move(segment))) {
     // The link's queue is full: nothing went. The caller keeps what it meant to send, and

@@ -37,13 +37,14 @@ bool StackTcpHost::post(std::function<void()> fn) {
 void StackTcpHost::spawn(std::function<void()> fn) { _stack.runtime().post(std::move(fn)); }
 
 bool StackTcpHost::send(const TransportEndpointId& id, PacketBuffer segment) {
-  auto bytes = segment.bytes();
   if (segment.offload().needsChecksum) {
     // The device sums each slice it cuts: the field holds the pseudo-header's sum only.
-    const auto length = static_cast<std::uint32_t>(bytes.size());
+    // The header is the segment's own, in front of a payload that may be shared.
+    const auto length = static_cast<std::uint32_t>(segment.size());
     const auto open = pseudoHeaderChecksum(id.localAddress, id.remoteAddress, kProtocolTcp, length);
-    store16(bytes, kChecksumOffset, open.sum());
+    store16(segment.head(), kChecksumOffset, open.sum());
   } else {
+    auto bytes = segment.bytes();
     store16(bytes, kChecksumOffset, 0);
     store16(bytes, kChecksumOffset, transportChecksum(id.localAddress, id.remoteAddress, kProtocolTcp, bytes));
   }

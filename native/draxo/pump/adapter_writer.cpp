@@ -27,7 +27,8 @@ runtime::Error AdapterWriter::writeOne(std::span<const std::byte> packet) {
 }
 
 runtime::Error AdapterWriter::writeMerged(std::span<const std::span<const std::byte>> packets,
-                                          std::span<const netstack::PacketOffload> facts) {
+                                          std::span<const netstack::PacketOffload> facts,
+                                          std::span<const std::span<const netstack::SharedBytes>> tails) {
   // Plain packets between those with facts are planned stretch by stretch: a segment that
   // already carries facts goes as it is and never joins a run.
   _runs.clear();
@@ -53,11 +54,23 @@ runtime::Error AdapterWriter::writeMerged(std::span<const std::span<const std::b
   }
   // Sized before any run is written, so the spans into it stay put.
   if (_merged.size() < mergedBytes) _merged.resize(mergedBytes);
+  _tailParts.clear();
+  for (const auto& tail : tails) {
+    for (const auto& piece : tail) _tailParts.push_back(piece.bytes);
+  }
   _outbound.clear();
   std::size_t at = 0;
+  std::size_t part = 0;
+  std::size_t tailFrom = 0;  // the packets whose tails are counted in `part`
   for (const auto& run : _runs) {
     if (run.count == 1) {
-      _outbound.push_back({packets[run.first], facts[run.first]});
+      platform::wintun::OutboundPacket out{packets[run.first], facts[run.first]};
+      if (!tails.empty()) {
+        for (; tailFrom < run.first; ++tailFrom) part += tails[tailFrom].size();
+        const std::size_t count = tails[run.first].size();
+        out.rest = std::span<const std::span<const std::byte>>(_tailParts).subspan(part, count);
+      }
+      _outbound.push_back(out);
       continue;
     }
     auto out = std::span<std::byte>(_merged).subspan(at, run.size);
@@ -138,6 +151,8 @@ runtime::Error AdapterWriter::WritePacketList(std::span<const netstack::PacketBu
   _packets.clear();
   _facts.clear();
   runtime::Error failed;
+  _tails.clear();
+  bool shared = false;
   for (const auto& packet : packets) {
     // What a batch record could not carry is refused here too, so both ways agree.
     if (packet.empty() || packet.size() > kMaxRecordPayload) {
@@ -145,15 +160,22 @@ runtime::Error AdapterWriter::WritePacketList(std::span<const netstack::PacketBu
       continue;
     }
     if (offloads) {
-      _packets.push_back(packet.bytes());
+      // A segment's shared payload goes to the device from where it lies, behind the
+      // segment's own headers; only a segment with facts goes whole (plain ones may be
+      // merged, which copies them), so a plain one is made whole first.
+      if (packet.offload().plain()) (void)packet.bytes();
+      shared = shared || !packet.sharedTail().empty();
+      _packets.push_back(packet.head());
       _facts.push_back(packet.offload());
+      _tails.push_back(packet.sharedTail());
     } else if ((failed = writeCut(packet.bytes(), packet.offload()))) {
       return failed;
     }
   }
-  if (!_packets.empty()) failed = writeMerged(_packets, _facts);
+  if (!_packets.empty()) failed = writeMerged(_packets, _facts, shared ? std::span(_tails) : std::span(_tails).first(0));
   _packets.clear();
   _facts.clear();
+  _tails.clear();
   return failed;
 }
 

@@ -54,8 +54,11 @@ class AdapterWriter final : public PacketWriter {
 
  private:
   runtime::Error writeOne(std::span<const std::byte> packet);        // _mu held
+  // `tails`: each packet's shared bytes behind its span (PacketBuffer::sharedTail), or
+  // empty when no packet has any; a packet with a tail carries facts.
   runtime::Error writeMerged(std::span<const std::span<const std::byte>> packets,
-                             std::span<const netstack::PacketOffload> facts);          // _mu held
+                             std::span<const netstack::PacketOffload> facts,
+                             std::span<const std::span<const netstack::SharedBytes>> tails = {});  // _mu held
   runtime::Error writeCut(std::span<const std::byte> packet, const netstack::PacketOffload& facts);  // _mu held
 
   mutable std::mutex _mu;
@@ -65,6 +68,8 @@ class AdapterWriter final : public PacketWriter {
   // and what goes to the device.
   std::vector<std::span<const std::byte>> _packets;
   std::vector<netstack::PacketOffload> _facts;
+  std::vector<std::span<const netstack::SharedBytes>> _tails;
+  std::vector<std::span<const std::byte>> _tailParts;
   std::vector<netstack::LargeSegmentRun> _runs;
   std::vector<netstack::PacketBuffer> _pieces;
   std::vector<std::byte> _merged;

@@ -19,7 +19,10 @@ std::size_t bytesOf(const std::vector<netstack::PacketBuffer>& packets) {
 
 bool onlyAcknowledgments(const std::vector<netstack::PacketBuffer>& packets) {
   return std::all_of(packets.begin(), packets.end(),
-                     [](const netstack::PacketBuffer& packet) { return netstack::isBareAcknowledgment(packet.bytes()); });
+                     [](const netstack::PacketBuffer& packet) {
+                       // A shared payload is never a bare acknowledgement's.
+                       return packet.sharedTail().empty() && netstack::isBareAcknowledgment(packet.head());
+                     });
 }
 
 }  // namespace

@@ -159,7 +159,20 @@ TEST(TunOffload, KernelTakesOpenChecksumsAndLargeSegmentsInOneBatch) {
   std::vector<std::byte> large(runs[0].size);
   netstack::writeLargeSegment(runs[0], views, large);
 
-  const OutboundPacket batch[] = {{syn.bytes(), synFacts}, {large, runs[0].offload}};
+  // The same large segment to another port, its payload in pieces where they lie behind
+  // its headers (as a segment whose payload stays in the send queue goes).
+  std::vector<std::byte> inPieces(large);
+  netstack::store16(inPieces, 20, 41002);  // its source port
+  const PacketOffload& facts = runs[0].offload;
+  const std::size_t headers = facts.checksumStart + 20;
+  // (The open checksum's seed holds no port.)
+  const std::span<const std::byte> all(inPieces);
+  const std::span<const std::byte> pieces3[] = {all.subspan(headers, 1), all.subspan(headers + 1, 2500),
+                                                all.subspan(headers + 2501)};
+
+  const OutboundPacket batch[] = {
+      {syn.bytes(), synFacts}, {large, runs[0].offload}, {all.first(headers), facts, pieces3}};
+  EXPECT_EQ(batch[2].size(), inPieces.size());
   ASSERT_FALSE(session.sendPackets(batch));
 
   const auto resetTo = [](std::uint16_t port) {
@@ -174,6 +187,9 @@ TEST(TunOffload, KernelTakesOpenChecksumsAndLargeSegmentsInOneBatch) {
   ASSERT_TRUE(largeReset) << "the large segment was dropped";
   // The reset takes the segment's acknowledgment as its sequence number.
   EXPECT_EQ(netstack::ByteView(largeReset->bytes).u32(24), 1000u);
+  auto piecesReset = receiveMatching(session, resetTo(41002));
+  ASSERT_TRUE(piecesReset) << "the large segment in pieces was dropped";
+  EXPECT_EQ(netstack::ByteView(piecesReset->bytes).u32(24), 1000u);
 }
 
 // A UDP large segment written with its facts arrives as its datagrams.

@@ -212,3 +212,53 @@ TEST(ByteQueue, AdoptedBlocksSurvivePartialReadsCutsAndAppends) {
 
 }  // namespace
 }  // namespace korvel::netstack
+
+namespace korvel::netstack {
+namespace {
+
+TEST(ByteQueue, SharedBytesStayAsTheyWereForAsLongAsThePacketKeepsThem) {
+  // Packets that end in stretches of the queue (a send queue's large segments), across
+  // chunk boundaries and through adopted blocks; then the queue drops everything and is
+  // appended to again, and the pool's free blocks are scribbled over: the packets still
+  // read what they took, behind their own header.
+  ByteQueue queue;
+  const auto first = pattern(2 * kBlock + 300, 21);
+  queue.append(first);
+  const auto adopted = pattern(1400, 22);
+  auto block = packetOf(adopted, 54);
+  queue.adopt(std::move(block.block), block.bytes);
+  std::vector<std::byte> all(first);
+  all.insert(all.end(), adopted.begin(), adopted.end());
+  struct Case {
+    std::size_t offset, n, pieces;
+  };
+  const Case cases[] = {
+      {0, 10, 1},                                 // inside the first chunk
+      {kBlock - 5, 10, 2},                        // across a chunk boundary
+      {100, 2 * kBlock + 100, 3},                 // whole chunks and the ends of two more
+      {2 * kBlock + 200, 100 + adopted.size(), 2},  // into the adopted block, to the end
+  };
+  const auto header = pattern(40, 23);
+  std::vector<PacketBuffer> packets;
+  for (const auto& c : cases) {
+    auto packet = PacketBuffer::copyOf(header, PacketBuffer::kHeadroom);
+    queue.shareOut(c.offset, c.n, packet);
+    EXPECT_EQ(packet.sharedTail().size(), c.pieces) << c.offset;
+    EXPECT_EQ(packet.size(), header.size() + c.n);
+    packets.push_back(std::move(packet));
+  }
+  queue.pop(all.size());
+  queue.append(pattern(3 * kBlock, 24));
+  scribbleOverFreedBlocks();
+  for (std::size_t i = 0; i < packets.size(); ++i) {
+    const auto bytes = packets[i].bytes();
+    EXPECT_TRUE(packets[i].sharedTail().empty()) << "whole once its bytes were asked for";
+    std::vector<std::byte> expected(header);
+    expected.insert(expected.end(), all.begin() + static_cast<std::ptrdiff_t>(cases[i].offset),
+                    all.begin() + static_cast<std::ptrdiff_t>(cases[i].offset + cases[i].n));
+    EXPECT_EQ(std::vector<std::byte>(bytes.begin(), bytes.end()), expected) << i;
+  }
+}
+
+}  // namespace
+}  // namespace korvel::netstack

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <utility>
+
 namespace korvel::netstack {
 namespace {
 
@@ -53,6 +58,75 @@ TEST(PacketBuffer, GrowsAtTheBackPieceByPieceKeepingItsBytes) {
   EXPECT_EQ(buffer.headroom(), 16u);
   EXPECT_GE(buffer.footprint(), buffer.size() + buffer.headroom());
   EXPECT_EQ(std::vector<std::byte>(buffer.bytes().begin(), buffer.bytes().end()), expected);
+}
+
+TEST(PacketBuffer, ASharedTailIsReadInPlaceUntilSomeoneWantsThePacketInOnePiece) {
+  // A header of its own and two shared stretches of one block behind it.
+  const auto header = pattern(20, 1);
+  const auto shared = pattern(3000, 2);
+  auto block = std::make_shared<PooledBlock>(PooledBlock::allocate(shared.size()));
+  std::memcpy(block->get(), shared.data(), shared.size());
+  const auto makePacket = [&] {
+    auto packet = PacketBuffer::copyOf(header, 24);
+    packet.appendShared(block, {block->get(), 1000});
+    packet.appendShared(block, {block->get() + 1000, 2000});
+    return packet;
+  };
+  std::vector<std::byte> whole(header);
+  whole.insert(whole.end(), shared.begin(), shared.end());
+  const auto bytesOf = [](const PacketBuffer& p) { return std::vector<std::byte>(p.bytes().begin(), p.bytes().end()); };
+
+  // Headers go in front without touching the tail, and the packet moves with it.
+  auto packet = makePacket();
+  packet.prepend(20)[0] = std::byte{0x45};
+  packet.prepend(60);  // past the headroom: the head moves, the tail stays shared
+  PacketBuffer moved = std::move(packet);
+  EXPECT_TRUE(packet.empty());
+  ASSERT_EQ(moved.size(), 80 + whole.size());
+  EXPECT_EQ(moved.head().size(), 100u);
+  ASSERT_EQ(moved.sharedTail().size(), 2u);
+  EXPECT_EQ(moved.sharedTail()[1].bytes.data(), block->get() + 1000);
+  EXPECT_EQ(moved.head()[60], std::byte{0x45});
+
+  // Every way to the bytes in one piece gets the whole packet.
+  struct Case {
+    const char* name;
+    std::function<std::vector<std::byte>(PacketBuffer&)> read;
+    std::vector<std::byte> expected;
+  };
+  const std::vector<std::byte> cut(whole.begin() + 5, whole.end() - 7);
+  std::vector<std::byte> grown(whole);
+  grown.push_back(std::byte{9});
+  const Case cases[] = {
+      {"bytes", [&](PacketBuffer& p) { return bytesOf(p); }, whole},
+      {"a const reader's bytes", [&](PacketBuffer& p) { return bytesOf(std::as_const(p)); }, whole},
+      {"clone", [&](PacketBuffer& p) { return bytesOf(p.clone()); }, whole},
+      {"release", [&](PacketBuffer& p) { return p.release(); }, whole},
+      {"trim and truncate",
+       [&](PacketBuffer& p) {
+         p.trimFront(5);
+         p.truncate(p.size() - 7);
+         return bytesOf(p);
+       },
+       cut},
+      {"append",
+       [&](PacketBuffer& p) {
+         const std::byte more[] = {std::byte{9}};
+         p.append(more);
+         return bytesOf(p);
+       },
+       grown},
+  };
+  for (const auto& c : cases) {
+    auto p = makePacket();
+    EXPECT_EQ(c.read(p), c.expected) << c.name;
+    EXPECT_TRUE(p.sharedTail().empty()) << c.name;
+  }
+  // The packet's copy is its own: the block may change once it was made whole.
+  auto own = makePacket();
+  (void)own.bytes();
+  block->get()[0] = ~shared[0];
+  EXPECT_EQ(own.bytes()[20], shared[0]);
 }
 
 TEST(PacketBuffer, ReservedWithoutHeadroomTheLargestPacketFitsItsOwnBlockSize) {

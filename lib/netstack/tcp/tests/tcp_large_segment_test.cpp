@@ -100,8 +100,11 @@ TEST_F(TcpLargeSegments, LargeSegmentsCarryWhatSmallOnesWouldAtEveryWindowEdge) 
         EXPECT_EQ(s.offload.gso, GsoType::tcpV4);
         EXPECT_EQ(s.offload.gsoSize, mss);
         EXPECT_TRUE(s.offload.needsChecksum);
+        // The device copies a large segment's payload from the send queue itself.
+        EXPECT_TRUE(s.sharedPayload);
       } else {
         EXPECT_TRUE(s.offload.plain());
+        EXPECT_FALSE(s.sharedPayload);
       }
       // Never past the window the peer offered.
       EXPECT_LE(s.header.seq - base + s.payload.size(), std::size_t{c.windowField} << 2);

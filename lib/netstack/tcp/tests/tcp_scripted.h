@@ -15,6 +15,7 @@ struct SentSegment {
   TcpOptions options;
   std::vector<std::byte> payload;
   PacketOffload offload;  // what the segment asked of the link
+  bool sharedPayload = false;  // its payload still lay in the send queue (PacketBuffer::sharedTail)
 
   bool has(std::uint8_t f) const { return header.has(f); }
 };
@@ -50,10 +51,12 @@ class ScriptedTcp : public ::testing::Test {
       : rt(clock), host(rt, 11), tcp(host, settings) {
     host.setWire([this](const TransportEndpointId& id, PacketBuffer segment) {
       const PacketOffload offload = segment.offload();
+      const bool shared = !segment.sharedTail().empty();
       auto bytes = segment.release();
       auto parsed = parseSegment(bytes);
       std::lock_guard lock(_mutex);
-      _sent.push_back({id, parsed->header, parsed->options, {parsed->payload.begin(), parsed->payload.end()}, offload});
+      _sent.push_back(
+          {id, parsed->header, parsed->options, {parsed->payload.begin(), parsed->payload.end()}, offload, shared});
     });
   }
   ~ScriptedTcp() override {
