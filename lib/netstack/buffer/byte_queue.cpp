@@ -1,5 +1,7 @@
 #include "lib/netstack/buffer/byte_queue.h"
 
+#include "lib/netstack/buffer/streaming_copy.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,7 +14,11 @@ void ByteQueue::append(std::span<const std::byte> bytes) {
     }
     Chunk& last = _chunks.back();
     const std::size_t n = std::min(bytes.size(), last.storage->capacity() - last.end);
-    std::memcpy(last.storage->get() + last.end, bytes.data(), n);
+    if (_streamed) {
+      streamingCopy(last.storage->get() + last.end, bytes.data(), n);
+    } else {
+      std::memcpy(last.storage->get() + last.end, bytes.data(), n);
+    }
     last.end += n;
     _size += n;
     bytes = bytes.subspan(n);

@@ -40,6 +40,11 @@ class ByteQueue {
   bool empty() const { return _size == 0; }
 
   void append(std::span<const std::byte> bytes);
+  // Appends copy past this core's caches (streamingCopy) from now on: for a queue whose
+  // bytes another thread reads next (a send queue whose segments the device copies from
+  // where they lie), so that refilling a block that thread read does not wait for its core.
+  void streamAppends(bool on) { _streamed = on; }
+  bool streamsAppends() const { return _streamed; }
   // Queues `bytes`, which lie inside `block`, without copying them: the queue keeps the
   // block until the last of them is dropped. Bytes outside the block are copied instead.
   void adopt(PooledBlock block, std::span<const std::byte> bytes);
@@ -74,6 +79,7 @@ class ByteQueue {
 
   std::deque<Chunk> _chunks;
   std::size_t _size = 0;
+  bool _streamed = false;
 };
 
 }  // namespace korvel::netstack

@@ -782,6 +782,8 @@ bool Connection::transmit(std::uint32_t sq, std::uint8_t flags, std::size_t payl
     std::lock_guard lock(_socket->mutex);
     if (large) {
       _socket->tx.shareOut(sq - _txBase, payloadSize, segment);
+      // The device reads the queue's bytes from now on, where this thread read them before.
+      _socket->tx.streamAppends(true);
     } else {
       _socket->tx.copyOut(sq - _txBase, segment.bytes().last(payloadSize));
     }

@@ -171,6 +171,7 @@ asio::awaitable<IoResult> TcpStreamConn::write(std::span<const std::byte> data) 
     bool post = false;
     Error failure;
     std::size_t staging = 0;
+    bool streamed = false;
     // Under the mutex: the bytes are queued and the connection told (once per wake-up).
     const auto queued = [&](std::size_t n) {
       written += n;
@@ -188,6 +189,7 @@ asio::awaitable<IoResult> TcpStreamConn::write(std::span<const std::byte> data) 
         const std::size_t n = std::min(room, data.size() - written);
         if (n >= kStagedWrite) {
           staging = n;
+          streamed = tx.streamsAppends();
         } else if (n > 0) {
           tx.append(data.subspan(written, n));
           queued(n);
@@ -196,6 +198,7 @@ asio::awaitable<IoResult> TcpStreamConn::write(std::span<const std::byte> data) 
     }
     if (staging > 0) {
       ByteQueue staged;
+      staged.streamAppends(streamed);
       staged.append(data.subspan(written, staging));
       std::lock_guard lock(_socket->mutex);
       failure = writeFailure();

@@ -31,17 +31,23 @@ TEST(ByteQueue, KeepsOrderAcrossChunkBoundaries) {
   const Step steps[] = {{1, 0},          {kBlock - 1, 0}, {1, 0},         {kBlock, kBlock},
                         {3 * kBlock + 5, 1}, {0, kBlock - 1}, {10, 2 * kBlock}, {kBlock, 0},
                         {0, 1u << 30},   {kBlock + 1, 0}};
-  ByteQueue queue;
-  std::deque<std::byte> expected;
-  unsigned seed = 1;
-  for (const auto& step : steps) {
-    const auto data = pattern(step.append, seed++);
-    queue.append(data);
-    expected.insert(expected.end(), data.begin(), data.end());
-    queue.pop(step.pop);
-    expected.erase(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(std::min(step.pop, expected.size())));
-    ASSERT_EQ(queue.size(), expected.size());
-    ASSERT_EQ(contents(queue), std::vector<std::byte>(expected.begin(), expected.end()));
+  // Both ways of appending: plain copies and those that pass the cache by.
+  for (const bool streamed : {false, true}) {
+    SCOPED_TRACE(streamed ? "streamed" : "plain");
+    ByteQueue queue;
+    queue.streamAppends(streamed);
+    std::deque<std::byte> expected;
+    unsigned seed = 1;
+    for (const auto& step : steps) {
+      const auto data = pattern(step.append, seed++);
+      queue.append(data);
+      expected.insert(expected.end(), data.begin(), data.end());
+      queue.pop(step.pop);
+      expected.erase(expected.begin(),
+                     expected.begin() + static_cast<std::ptrdiff_t>(std::min(step.pop, expected.size())));
+      ASSERT_EQ(queue.size(), expected.size());
+      ASSERT_EQ(contents(queue), std::vector<std::byte>(expected.begin(), expected.end()));
+    }
   }
 }
 
