@@ -329,7 +329,7 @@ class TunSession final : public Session {
       const std::size_t size = packet.size();
       if (size == 0) continue;
       if (size > kMaxIpPacketSize) return failure(FailureCode::invalidParameter);
-      if (auto err = packet.rest.empty() ? writeOne(packet.bytes, packet.offload) : writePieces(packet)) return err;
+      if (auto err = writeOne(packet.bytes, packet.offload, packet.rest)) return err;
     }
     return {};
   }
@@ -366,9 +366,18 @@ class TunSession final : public Session {
   bool ended() const { return _ended.load(); }
 
  private:
-  // Writes one packet (the descriptor held): behind its virtio-net header where the device
-  // has one; a packet with facts towards a device without is cut and completed first.
-  runtime::Error writeOne(std::span<const std::byte> bytes, const netstack::PacketOffload& facts) {
+  // Writes one packet (the descriptor held), `bytes` followed by the pieces of `rest`: in
+  // one write behind its virtio-net header where the device has one; a packet with facts
+  // towards a device without is cut and completed first. A packet in pieces is joined first
+  // where one write cannot take them all or the device takes no header.
+  runtime::Error writeOne(std::span<const std::byte> bytes, const netstack::PacketOffload& facts,
+                          std::span<const std::span<const std::byte>> rest = {}) {
+    constexpr std::size_t kMostPieces = 32;
+    if (!rest.empty() && (!_vnet || rest.size() > kMostPieces)) {
+      std::vector<std::byte> whole(bytes.begin(), bytes.end());
+      for (const auto& piece : rest) whole.insert(whole.end(), piece.begin(), piece.end());
+      return writeOne(whole, facts);
+    }
     if (!_vnet) {
       if (facts.plain()) return writeRaw(bytes);
       std::vector<netstack::PacketBuffer> pieces;
@@ -378,30 +387,17 @@ class TunSession final : public Session {
       }
       return {};
     }
+    std::size_t size = bytes.size();
+    for (const auto& piece : rest) size += piece.size();
     std::byte header[kVnetHeader];
-    encodeVnetHeader(facts, bytes, bytes.size(), header);
-    iovec parts[2] = {{header, kVnetHeader}, {const_cast<std::byte*>(bytes.data()), bytes.size()}};
-    if (::writev(_fd, parts, 2) < 0) return failure(FailureCode::generalFailure, "write: " + osText(errno));
+    encodeVnetHeader(facts, bytes, size, header);
+    iovec parts[kMostPieces + 2];
+    parts[0] = {header, kVnetHeader};
+    parts[1] = {const_cast<std::byte*>(bytes.data()), bytes.size()};
+    int count = 2;
+    for (const auto& piece : rest) parts[count++] = {const_cast<std::byte*>(piece.data()), piece.size()};
+    if (::writev(_fd, parts, count) < 0) return failure(FailureCode::generalFailure, "write: " + osText(errno));
     return {};
-  }
-  // A packet in pieces (the descriptor held): one write of them all behind the header;
-  // joined first where the device takes no header or the pieces are too many for one.
-  runtime::Error writePieces(const OutboundPacket& packet) {
-    constexpr std::size_t kMostPieces = 32;
-    if (_vnet && packet.rest.size() < kMostPieces) {
-      std::byte header[kVnetHeader];
-      encodeVnetHeader(packet.offload, packet.bytes, packet.size(), header);
-      iovec parts[kMostPieces + 1];
-      parts[0] = {header, kVnetHeader};
-      parts[1] = {const_cast<std::byte*>(packet.bytes.data()), packet.bytes.size()};
-      int count = 2;
-      for (const auto& piece : packet.rest) parts[count++] = {const_cast<std::byte*>(piece.data()), piece.size()};
-      if (::writev(_fd, parts, count) < 0) return failure(FailureCode::generalFailure, "write: " + osText(errno));
-      return {};
-    }
-    std::vector<std::byte> whole(packet.bytes.begin(), packet.bytes.end());
-    for (const auto& piece : packet.rest) whole.insert(whole.end(), piece.begin(), piece.end());
-    return writeOne(whole, packet.offload);
   }
   runtime::Error writeRaw(std::span<const std::byte> bytes) {
     if (::write(_fd, bytes.data(), bytes.size()) < 0) return failure(FailureCode::generalFailure, "write: " + osText(errno));

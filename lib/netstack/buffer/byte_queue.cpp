@@ -39,21 +39,8 @@ void ByteQueue::adopt(PooledBlock block, std::span<const std::byte> bytes) {
   _size += bytes.size();
 }
 
-void ByteQueue::copyOut(std::size_t offset, std::span<std::byte> out) const {
-  for (const Chunk& chunk : _chunks) {
-    if (out.empty()) return;
-    if (offset >= chunk.size()) {
-      offset -= chunk.size();
-      continue;
-    }
-    const std::size_t n = std::min(out.size(), chunk.size() - offset);
-    std::memcpy(out.data(), chunk.data() + offset, n);
-    out = out.subspan(n);
-    offset = 0;
-  }
-}
-
-void ByteQueue::shareOut(std::size_t offset, std::size_t n, PacketBuffer& packet) const {
+template <class Visit>
+void ByteQueue::forEachStretch(std::size_t offset, std::size_t n, Visit&& visit) const {
   for (const Chunk& chunk : _chunks) {
     if (n == 0) return;
     if (offset >= chunk.size()) {
@@ -61,10 +48,23 @@ void ByteQueue::shareOut(std::size_t offset, std::size_t n, PacketBuffer& packet
       continue;
     }
     const std::size_t take = std::min(n, chunk.size() - offset);
-    packet.appendShared(chunk.storage, {chunk.data() + offset, take});
+    visit(chunk, std::span<const std::byte>(chunk.data() + offset, take));
     n -= take;
     offset = 0;
   }
+}
+
+void ByteQueue::copyOut(std::size_t offset, std::span<std::byte> out) const {
+  forEachStretch(offset, out.size(), [&out](const Chunk&, std::span<const std::byte> stretch) {
+    std::memcpy(out.data(), stretch.data(), stretch.size());
+    out = out.subspan(stretch.size());
+  });
+}
+
+void ByteQueue::shareOut(std::size_t offset, std::size_t n, PacketBuffer& packet) const {
+  forEachStretch(offset, n, [&packet](const Chunk& chunk, std::span<const std::byte> stretch) {
+    packet.appendShared(chunk.storage, stretch);
+  });
 }
 
 void ByteQueue::pop(std::size_t n) {

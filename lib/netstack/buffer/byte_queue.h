@@ -77,6 +77,10 @@ class ByteQueue {
     const std::byte* data() const { return storage->get() + begin; }
   };
 
+  // Calls visit(chunk, bytes) for each chunk's part of the n bytes from `offset`, in order.
+  template <class Visit>
+  void forEachStretch(std::size_t offset, std::size_t n, Visit&& visit) const;
+
   std::deque<Chunk> _chunks;
   std::size_t _size = 0;
   bool _streamed = false;

@@ -152,7 +152,6 @@ runtime::Error AdapterWriter::WritePacketList(std::span<const netstack::PacketBu
   _facts.clear();
   runtime::Error failed;
   _tails.clear();
-  bool shared = false;
   for (const auto& packet : packets) {
     // What a batch record could not carry is refused here too, so both ways agree.
     if (packet.empty() || packet.size() > kMaxRecordPayload) {
@@ -164,7 +163,6 @@ runtime::Error AdapterWriter::WritePacketList(std::span<const netstack::PacketBu
       // segment's own headers; only a segment with facts goes whole (plain ones may be
       // merged, which copies them), so a plain one is made whole first.
       if (packet.offload().plain()) (void)packet.bytes();
-      shared = shared || !packet.sharedTail().empty();
       _packets.push_back(packet.head());
       _facts.push_back(packet.offload());
       _tails.push_back(packet.sharedTail());
@@ -172,7 +170,7 @@ runtime::Error AdapterWriter::WritePacketList(std::span<const netstack::PacketBu
       return failed;
     }
   }
-  if (!_packets.empty()) failed = writeMerged(_packets, _facts, shared ? std::span(_tails) : std::span(_tails).first(0));
+  if (!_packets.empty()) failed = writeMerged(_packets, _facts, _tails);
   _packets.clear();
   _facts.clear();
   _tails.clear();
