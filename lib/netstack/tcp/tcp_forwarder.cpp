@@ -1,5 +1,6 @@
 #include "lib/netstack/tcp/tcp_forwarder.h"
 
+#include "lib/netstack/tcp/syn_packet.h"
 #include "lib/netstack/tcp/tcp_errors.h"
 #include "lib/netstack/tcp/tcp_protocol.h"
 
@@ -131,7 +132,19 @@ void TcpForwarder::finish(TcpProtocol& protocol, const TransportEndpointId& id, 
     forget(it);
   }
   // A later request of the same flow is left alone; an expired one still gets its RST.
-  if (reset && (current || _pending.count(id) == 0)) protocol.refuseRequest(id, synSeq);
+  if (reset && !_handedOver && (current || _pending.count(id) == 0)) protocol.refuseRequest(id, synSeq);
+}
+
+std::vector<PacketBuffer> TcpForwarder::handOverUndecided() {
+  _handedOver = true;
+  std::vector<PacketBuffer> syns;
+  syns.reserve(_deciding.size());
+  // In the order the SYNs came, as the other stack would have seen them.
+  for (const Due& due : _deciding) syns.push_back(applicationSynPacket(due.id, _pending.at(due.id).syn));
+  for (const Due& due : _deciding) _pending.erase(due.id);
+  _deciding.clear();
+  armExpiryTimer();
+  return syns;
 }
 
 void TcpForwarder::forget(std::unordered_map<TransportEndpointId, Pending, TransportEndpointIdHash>::iterator it) {

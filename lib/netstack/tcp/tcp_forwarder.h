@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace korvel::netstack::tcp {
 
@@ -102,6 +103,13 @@ class TcpForwarder : public std::enable_shared_from_this<TcpForwarder> {
   // Requests whose SYN-ACK went out and whose application has not acknowledged it (strand).
   std::size_t halfOpen() const { return _handshaking.size(); }
 
+  // For a stack about to stop while another takes its traffic over (strand): the SYNs of
+  // the requests still deciding, as their applications sent them, so that the other stack
+  // answers them instead of the applications' retransmissions a second later. Those
+  // requests are forgotten here, and from now on no request is answered with a reset: the
+  // applications' connections belong to the other stack.
+  std::vector<PacketBuffer> handOverUndecided();
+
   struct PrivateTag {};
   TcpForwarder(PrivateTag, TcpProtocol& protocol, Options options, Handler handler);
 
@@ -143,6 +151,7 @@ class TcpForwarder : public std::enable_shared_from_this<TcpForwarder> {
   Expiries _handshaking;
   std::unique_ptr<HostTimer> _expiryTimer;
   std::uint64_t _nextSerial = 1;
+  bool _handedOver = false;
 };
 
 }  // namespace korvel::netstack::tcp

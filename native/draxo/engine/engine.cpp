@@ -17,6 +17,7 @@ Engine::Engine(EngineStart start, time::Clock& clock)
       _session(std::move(start.session)),
       _writer(std::move(start.writer)),
       _protector(std::move(start.protector)),
+      _unanswered(std::move(start.unanswered)),
       _owners(std::move(start.owners)),
       _host(start.host) {
   auto [token, cancel] = runtime::CancelToken::background().withCancel();
@@ -55,7 +56,10 @@ void Engine::Stop() {
     // A tunnel that moves stops reading the adapter before anything else: what the system
     // sends from here on stays queued in the device for the next tunnel, not delivered to
     // one that is going away, nor dropped between the two.
-    if (handing) closePump();
+    if (handing) {
+      closePump();
+      handOverUnansweredOpens();
+    }
     // The signal fires before the lock is taken, so that whatever waits on it never runs
     // under the engine's lock; an action that holds the lock already finishes first. A
     // restart registers its lease under the lock only while the signal has not fired, so
@@ -113,13 +117,35 @@ void Engine::teardown() {
   _session.reset();
   if (!adapter) return;
   if (handTo != nullptr) {
-    handTo->hold(std::move(adapter));
+    std::vector<netstack::PacketBuffer> unanswered;
+    {
+      std::lock_guard lock(_mu);
+      unanswered = std::move(_unanswered);
+    }
+    handTo->hold(std::move(adapter), std::move(unanswered));
   } else {
     adapter->close();
   }
 }
 
+void Engine::handOverUnansweredOpens() {
+  std::shared_ptr<start::Tunnel> current = tunnel();
+  if (!current) return;
+  std::vector<netstack::PacketBuffer> handed = current->handOverUnansweredOpens();
+  std::lock_guard lock(_mu);
+  // Behind whatever this engine's start brought and never delivered.
+  for (auto& packet : handed) _unanswered.push_back(std::move(packet));
+}
+
 bool Engine::StartPump() {
+  std::vector<netstack::PacketBuffer> unanswered;
+  {
+    std::lock_guard lock(_mu);
+    if (!_pump) return false;
+    unanswered = std::move(_unanswered);
+  }
+  // Queued on the stack before anything the pump reads.
+  if (!unanswered.empty()) (void)deliverPackets(std::move(unanswered));
   std::lock_guard lock(_mu);
   return _pump && _pump->Start();
 }

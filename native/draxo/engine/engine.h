@@ -53,6 +53,9 @@ struct EngineStart {
   std::shared_ptr<pump::AdapterWriter> writer;
   std::shared_ptr<netplatform::SocketProtector> protector;
   tunnel::OwnerResolver owners;
+  // Connection requests a moved tunnel left unanswered on this adapter: they reach the
+  // tunnel first, when the pump starts.
+  std::vector<netstack::PacketBuffer> unanswered;
   // What the pump and restarts of the tunnel run on (none: the engine neither reads its
   // ring nor restarts its tunnel).
   EngineHost* host = nullptr;
@@ -75,14 +78,16 @@ class Engine : public std::enable_shared_from_this<Engine> {
   void Stop();
   // The stop that follows hands the adapter to `slot` instead of closing it: its pump ends
   // first, before the tunnel goes, so that what the system sends from then on waits in the
-  // device for the next start; the session ends, the adapter and its device stay. Set
+  // device for the next start, and the connection requests the tunnel read and has not
+  // answered go with the adapter; the session ends, the adapter and its device stay. Set
   // before Stop; `slot` outlives the engine's stop.
   void handAdapterOnStop(HeldAdapter& slot);
 
   // The outbound pump over the engine's ring, on the host's runtime (the thread the
   // tunnels' tasks run on): its batches go to the current tunnel, its errors become the
-  // engine's last error. Start answers false when it had been closed, or when the engine
-  // has no ring or no host runtime to read it on.
+  // engine's last error. The connection requests the start brought along go to the tunnel
+  // before the pump's first read. Start answers false when it had been closed, or when the
+  // engine has no ring or no host runtime to read it on.
   bool StartPump();
   // The running tunnel from now on: connected, its time up recorded.
   void adoptTunnel(std::shared_ptr<start::Tunnel> tunnel);
@@ -158,6 +163,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
   void teardown();
   // Ends the pump and its ring (idempotent).
   void closePump();
+  // A moving tunnel's unanswered connection requests, kept for the next start.
+  void handOverUnansweredOpens();
   // Hands one batch of the pump's packets to the current tunnel (NoCurrentTunnel() without one).
   runtime::Error deliverPackets(std::vector<netstack::PacketBuffer> packets);
   static void superviseLoop(std::weak_ptr<Engine> engine, runtime::CancelToken done, runtime::Runtime* rt);
@@ -183,6 +190,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
   std::shared_ptr<pump::AdapterWriter> _writer;
   std::shared_ptr<netplatform::SocketProtector> _protector;
   std::unique_ptr<pump::ReactorPump> _pump;  // under _mu
+  std::vector<netstack::PacketBuffer> _unanswered;  // under _mu: for the pump's start, or the next start's
   tunnel::OwnerResolver _owners;
   std::shared_ptr<start::Tunnel> _tunnel;  // under _mu
   std::optional<time::MonoTime> _upSince;   // under _mu

@@ -88,7 +88,8 @@ runtime::Result<std::shared_ptr<Engine>> StartWithFeatures(EngineHost& host, sta
 
   // The adapter a moved tunnel left open comes first: its device, addresses and routes
   // never left the system, and what was sent into it meanwhile waits for this tunnel.
-  runtime::Result<std::shared_ptr<platform::wintun::Adapter>> adapter = host.heldAdapter.take(adapterName);
+  HeldAdapter::Taken held = host.heldAdapter.take(adapterName);
+  runtime::Result<std::shared_ptr<platform::wintun::Adapter>> adapter = std::move(held.adapter);
   if (!*adapter) adapter = createAdapter(*host.adapters, adapterName);
   if (!adapter) return adapter.error();
   settings->LUID = (*adapter)->luid();
@@ -120,6 +121,7 @@ runtime::Result<std::shared_ptr<Engine>> StartWithFeatures(EngineHost& host, sta
     }
   }
   made.owners = host.owners;
+  made.unanswered = std::move(held.unanswered);
   made.host = &host;
   auto engine = std::make_shared<Engine>(std::move(made), *host.clock);
 

@@ -6,33 +6,35 @@ namespace korvel::core::engine {
 
 HeldAdapter::~HeldAdapter() { release(); }
 
-void HeldAdapter::hold(std::shared_ptr<platform::wintun::Adapter> adapter) {
+void HeldAdapter::hold(std::shared_ptr<platform::wintun::Adapter> adapter,
+                       std::vector<netstack::PacketBuffer> unanswered) {
   std::shared_ptr<platform::wintun::Adapter> earlier;
   {
     std::lock_guard lock(_mu);
     earlier = std::exchange(_adapter, std::move(adapter));
+    _unanswered = std::move(unanswered);
   }
   if (earlier) earlier->close();
 }
 
-std::shared_ptr<platform::wintun::Adapter> HeldAdapter::take(std::string_view name) {
-  std::shared_ptr<platform::wintun::Adapter> held;
+HeldAdapter::Taken HeldAdapter::take(std::string_view name) {
+  Taken held;
   {
     std::lock_guard lock(_mu);
-    held = std::move(_adapter);
-    _adapter.reset();
+    held.adapter = std::exchange(_adapter, nullptr);
+    held.unanswered = std::exchange(_unanswered, {});
   }
-  if (held && held->name() == name) return held;
-  if (held) held->close();
-  return nullptr;
+  if (held.adapter && held.adapter->name() == name) return held;
+  if (held.adapter) held.adapter->close();
+  return {};
 }
 
 void HeldAdapter::release() {
   std::shared_ptr<platform::wintun::Adapter> held;
   {
     std::lock_guard lock(_mu);
-    held = std::move(_adapter);
-    _adapter.reset();
+    held = std::exchange(_adapter, nullptr);
+    _unanswered.clear();
   }
   if (held) held->close();
 }

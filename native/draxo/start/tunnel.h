@@ -52,6 +52,9 @@ class Tunnel final : public quality::Source,
 
   // Stops the packet path (which closes the carriers) and ends the tunnel's context, once.
   void Stop();
+  // The packet path's unanswered connection requests, for the next tunnel (see
+  // tunnel::Tunnel::handOverUnansweredOpens).
+  std::vector<netstack::PacketBuffer> handOverUnansweredOpens() { return _path->handOverUnansweredOpens(); }
   // The packet path runs and the tunnel's context is live.
   bool alive() const;
   bool IsConnected() const override { return alive(); }

@@ -12,6 +12,7 @@
 #include "lib/netstack/udp/udp_protocol.h"
 
 #include <algorithm>
+#include <future>
 
 namespace korvel::core::tunnel {
 
@@ -133,6 +134,22 @@ runtime::Error Tunnel::build() {
 }
 
 Tunnel::~Tunnel() { Stop(); }
+
+std::vector<netstack::PacketBuffer> Tunnel::handOverUnansweredOpens() {
+  if (!_stack || !_forwarder || _stack->stopped()) return {};
+  // On virtual time nothing of the runtime runs while this thread holds the clock.
+  if (_rt.isVirtual()) return _forwarder->handOverUndecided();
+  // The runtime's own thread could be the one the strand needs.
+  if (_rt.runningInThisThread()) return {};
+  auto handed = std::make_shared<std::promise<std::vector<netstack::PacketBuffer>>>();
+  auto waiting = handed->get_future();
+  _stack->post([forwarder = _forwarder, handed] { handed->set_value(forwarder->handOverUndecided()); });
+  try {
+    return waiting.get();
+  } catch (const std::future_error&) {
+    return {};  // the strand was torn down without running it
+  }
+}
 
 void Tunnel::Stop() {
   if (_stopped.exchange(true)) return;

@@ -113,6 +113,13 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
   bool track(const std::shared_ptr<runtime::Conn>& conn);
   void untrack(const std::shared_ptr<runtime::Conn>& conn);
 
+  // For a tunnel about to stop while the next one takes its adapter over: the connection
+  // requests its stack holds still unanswered (their destinations still being dialled), as
+  // their applications sent them, for the next tunnel to answer; none of its requests is
+  // refused from then on. Call it before Stop, from a thread that is not the runtime's,
+  // after the adapter's reading stopped, so that every packet read is counted. Waits for
+  // the stack's strand; empty when it has stopped already.
+  std::vector<netstack::PacketBuffer> handOverUnansweredOpens();
   // Stops the tunnel once; later calls do nothing.
   void Stop();
   // The first fatal error ("DRAXO_NATIVE_PACKET_WRITE" after a failed adapter write, or

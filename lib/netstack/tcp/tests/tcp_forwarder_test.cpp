@@ -1,6 +1,9 @@
 // The TCP forwarder: requests in flight, their limit, absorption of repeated SYNs, the
 // handler's decision and the lifetime of a request.
 
+#include "lib/netstack/checksum/checksum.h"
+#include "lib/netstack/ip/protocol_numbers.h"
+#include "lib/netstack/ipv4/ipv4_header.h"
 #include "lib/netstack/tcp/tests/tcp_scripted.h"
 
 namespace korvel::netstack::tcp::testing {
@@ -107,6 +110,59 @@ TEST_F(TcpForwarderTest, AcceptedRequestCompletesTheHandshakeOnlyWhenAsked) {
   auto again = start(rt, request->createEndpoint());
   clock.runUntilIdle();
   EXPECT_FALSE(again.value()->ok());
+}
+
+// A stack that stops while another takes its traffic over hands on the SYNs still waiting
+// for their handler's decision, as their applications sent them; no request is reset after
+// that, decided or not, and a request whose SYN-ACK went out stays.
+TEST_F(TcpForwarderTest, UndecidedRequestsAreHandedOverAsSentAndNothingIsResetAfterwards) {
+  holdRequests();
+  syn(1111, 5000);
+  syn(2222, 7000);
+  syn(3333, 9000);
+  ASSERT_EQ(held->size(), 3u);
+  auto answered = start(rt, held->at(1)->createEndpoint());
+  clock.runUntilIdle();
+  ASSERT_EQ(takeSent().size(), 1u);  // 2222's SYN-ACK
+
+  std::vector<PacketBuffer> handed;
+  host.onStrand([&] { handed = forwarder->handOverUndecided(); });
+  clock.runUntilIdle();
+  ASSERT_EQ(handed.size(), 2u);
+  const std::pair<std::uint16_t, std::uint32_t> expected[] = {{1111, 5000}, {3333, 9000}};
+  for (std::size_t i = 0; i < handed.size(); ++i) {
+    const auto bytes = handed[i].bytes();
+    const auto ip = parseIpv4Header(ByteView(bytes));
+    ASSERT_TRUE(ip) << i;
+    EXPECT_EQ(ip->source, addressA());
+    EXPECT_EQ(ip->destination, addressB());
+    EXPECT_EQ(ip->protocol, kProtocolTcp);
+    EXPECT_EQ(ip->totalLength, bytes.size());
+    const auto segment = bytes.subspan(ip->headerLength);
+    EXPECT_TRUE(transportChecksumValid(ip->source, ip->destination, kProtocolTcp, segment)) << i;
+    const auto parsed = parseSegment(segment);
+    ASSERT_TRUE(parsed) << i;
+    EXPECT_EQ(parsed->header.flags, flag::syn);
+    EXPECT_EQ(parsed->header.sourcePort, expected[i].first);
+    EXPECT_EQ(parsed->header.destinationPort, 80);
+    EXPECT_EQ(parsed->header.seq, expected[i].second);
+    EXPECT_EQ(parsed->options.mss, 1460);
+    EXPECT_EQ(parsed->options.windowScale, 2);
+    EXPECT_TRUE(parsed->options.sackPermitted);
+  }
+  EXPECT_EQ(forwarder->inFlight(), 1u);
+  EXPECT_EQ(forwarder->halfOpen(), 1u);
+
+  // The handlers still end their requests, with resets asked for: none goes out.
+  held->at(0)->complete(true);
+  held->at(1)->complete(true);
+  held->at(2)->complete(true);
+  clock.runUntilIdle();
+  EXPECT_EQ(sentCount(), 0u);
+  auto late = start(rt, held->at(2)->createEndpoint());
+  clock.runUntilIdle();
+  EXPECT_FALSE(late.value()->ok());
+  EXPECT_EQ(sentCount(), 0u);
 }
 
 TEST_F(TcpForwarderTest, ApplicationResetDuringTheHandshakeFailsTheEndpoint) {

@@ -267,7 +267,7 @@ TEST_F(EngineTest, AHeldAdapterNoStartTookIsClosed) {
     if (byRelease) {
       host.heldAdapter.release();
     } else {
-      EXPECT_EQ(host.heldAdapter.take("another adapter"), nullptr);
+      EXPECT_EQ(host.heldAdapter.take("another adapter").adapter, nullptr);
     }
     EXPECT_FALSE(adapters.exists(kDefaultAdapterName)) << byRelease;
     EXPECT_FALSE(host.heldAdapter.holding());

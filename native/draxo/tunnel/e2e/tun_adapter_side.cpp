@@ -28,6 +28,7 @@ runtime::Result<std::unique_ptr<TunAdapterSide>> TunAdapterSide::create() {
 TunAdapterSide::~TunAdapterSide() { stop(); }
 
 void TunAdapterSide::start(std::shared_ptr<Tunnel> tunnel) {
+  _stopEvent->reset();
   _thread = std::thread([this, tunnel = std::move(tunnel)] { pump(tunnel); });
 }
 

@@ -24,7 +24,8 @@ class TunAdapterSide final : public pump::PacketWriter {
   static runtime::Result<std::unique_ptr<TunAdapterSide>> create();
   ~TunAdapterSide() override;
 
-  // Starts feeding the tunnel; stop() ends it (and waits).
+  // Starts feeding the tunnel; stop() ends it (and waits). It may start again, for another
+  // tunnel, after a stop: what the device queued meanwhile waits for that one.
   void start(std::shared_ptr<Tunnel> tunnel);
   void stop();
 

@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <linux/sockios.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 
 namespace korvel::core::tunnel::e2e {
@@ -395,6 +398,68 @@ TEST_F(TunnelShortDrain, AHalfClosedFlowIsNotCutShortWhileTheOtherSideHeardTheEn
   EXPECT_TRUE(result.endOfStream);
   EXPECT_TRUE(result.received == pattern(1 << 20, 23)) << result.received.size() << " bytes arrived";
   EXPECT_TRUE(flowsEnded());
+}
+
+// Dials nothing: every dial waits until its token ends, as one towards a destination that is
+// slow to answer does.
+class UnansweredDialer final : public runtime::Dialer {
+ public:
+  asio::awaitable<runtime::Result<std::shared_ptr<runtime::Conn>>> dial(runtime::CancelToken token, std::string,
+                                                                        std::string) override {
+    waiting.fetch_add(1);
+    auto ended = co_await token.done();
+    waiting.fetch_sub(1);
+    co_return ended;
+  }
+  std::atomic<int> waiting{0};
+};
+
+// A tunnel that stops while the next takes its adapter over hands on the connection request
+// it is still dialling for: the next tunnel answers the application's SYN at once, without
+// the kernel's retransmission a second later and without a reset from the tunnel that went.
+TEST_F(TunnelThroughTun, AMovedTunnelsUnansweredOpenIsAnsweredByTheNextOneWithoutARetransmission) {
+  LoopbackTcpServer server(serveEcho);
+  ASSERT_TRUE(server.ok());
+  // The fixture's tunnel is the next one; the first dials for nobody.
+  adapter->stop();
+  auto dialer = std::make_shared<UnansweredDialer>();
+  auto first = Tunnel::newTunnel(*rt, runtime::CancelToken(), dialer, *adapter, [] {});
+  ASSERT_TRUE(first) << first.error().message();
+  adapter->start(*first);
+
+  const int fd = socketInside(AF_INET, SOCK_STREAM);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fcntl(fd, F_SETFL, O_NONBLOCK), 0);
+  const auto to = socketAddress(kRemote4, server.port());
+  ASSERT_NE(::connect(fd, reinterpret_cast<const sockaddr*>(&to.storage), to.length), 0);
+  ASSERT_EQ(errno, EINPROGRESS);
+  ASSERT_TRUE(eventually([&] { return dialer->waiting.load() == 1; })) << "the SYN never reached a dial";
+
+  // The move: the adapter is no longer read, the request goes with it, the tunnel stops.
+  adapter->stop();
+  std::vector<netstack::PacketBuffer> unanswered = (*first)->handOverUnansweredOpens();
+  (*first)->Stop();
+  ASSERT_EQ(unanswered.size(), 1u);
+  EXPECT_TRUE(eventually([&] { return dialer->waiting.load() == 0; }));
+
+  // The next tunnel takes the request before anything the device queued.
+  ASSERT_TRUE(tunnel->WritePacketList(std::move(unanswered)).ok());
+  adapter->start(tunnel);
+  pollfd writable{fd, POLLOUT, 0};
+  ASSERT_EQ(::poll(&writable, 1, 10000), 1) << "the connection was never answered";
+  int error = -1;
+  socklen_t size = sizeof error;
+  ASSERT_EQ(::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size), 0);
+  EXPECT_EQ(error, 0) << std::strerror(error);
+  tcp_info info{};
+  size = sizeof info;
+  ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size), 0);
+  EXPECT_EQ(info.tcpi_total_retrans, 0u) << "the SYN was answered only after its retransmission";
+
+  const auto data = pattern(64 << 10, 3);
+  ASSERT_EQ(::fcntl(fd, F_SETFL, 0), 0);
+  const auto result = exchange(fd, data, /*halfClose=*/true);
+  EXPECT_TRUE(result.received == data) << result.received.size() << " bytes came back";
 }
 
 TEST_F(TunnelThroughTun, StopEndsOpenFlowsAndClosesTheCarrierOnce) {
