@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace korvel::ssh {
 
@@ -54,6 +55,7 @@ Error Channel::writeFailureLocked() const {
 asio::awaitable<IoResult> Channel::read(std::span<std::byte> buffer) {
   auto& s = *_state;
   for (;;) {
+    bool parked = false;
     {
       std::lock_guard lock(_core->mutex);
       if (auto e = readFailureLocked()) co_return IoResult{0, e};
@@ -65,11 +67,26 @@ asio::awaitable<IoResult> Channel::read(std::span<std::byte> buffer) {
       }
       if (s.eofReceived || s.closeReceived) co_return IoResult{0, runtime::endOfStreamError()};
       if (_core->ended) co_return IoResult{0, _core->ended};
+      // The data that comes while this read waits goes straight into its buffer (one
+      // waiting read at a time; another waits for the receive buffer as before).
+      if (s.parked.empty()) {
+        s.parked = buffer;
+        s.parkedFilled = 0;
+        parked = true;
+      }
     }
-    co_await s.readers.wait(_core->mutex, [this, &s] {
+    co_await s.readers.wait(_core->mutex, [this, &s, parked] {
       return s.localClosed || _readDeadline.expired() || !s.received.empty() || s.eofReceived || s.closeReceived ||
-             static_cast<bool>(_core->ended);
+             static_cast<bool>(_core->ended) || (parked && s.parkedFilled > 0);
     });
+    if (!parked) continue;
+    std::lock_guard lock(_core->mutex);
+    const std::size_t taken = std::exchange(s.parkedFilled, 0);
+    s.parked = {};
+    if (taken == 0) continue;
+    if (s.localClosed) co_return IoResult{0, runtime::closedError()};
+    _core->releaseLocked(s, taken);
+    co_return IoResult{taken, {}};
   }
 }
 

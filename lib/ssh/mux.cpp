@@ -9,6 +9,7 @@
 #include "lib/ssh/wire.h"
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -365,8 +366,15 @@ class Dispatch {
       return {};
     }
     if (bytes.empty()) return {};
+    ByteView rest = bytes;
+    if (channel->parked.size() > channel->parkedFilled && channel->received.empty()) {
+      const std::size_t direct = std::min(rest.size(), channel->parked.size() - channel->parkedFilled);
+      std::memcpy(channel->parked.data() + channel->parkedFilled, rest.data(), direct);
+      channel->parkedFilled += direct;
+      rest = rest.subspan(direct);
+    }
     // The window bounds what is unread, so the buffer always has room for what it allows.
-    (void)channel->received.append(bytes);
+    if (!rest.empty()) (void)channel->received.append(rest);
     channel->readers.wakeAll();
     return {};
   }

@@ -73,6 +73,12 @@ struct ChannelState {
 
   // Data received and not yet read, bounded by the window we grant.
   ReceiveBuffer received;
+  // A read waiting while nothing is buffered: the caller's buffer (valid while it waits)
+  // and the bytes data packets have put into it since, so that data finding its reader
+  // waiting is copied once, not into the buffer above and out again. Only while that
+  // buffer is empty, so the order of the bytes is kept.
+  std::span<std::byte> parked;
+  std::size_t parkedFilled = 0;
   // What the reader took in all, when it last took any, and its rate per round trip.
   std::uint64_t consumed = 0;
   time::MonoTime lastReadAt{};

@@ -6,6 +6,7 @@
 #include "lib/ssh/connection_messages.h"
 #include "lib/ssh/message_numbers.h"
 #include "lib/ssh/ssh_error.h"
+#include "lib/runtime/tests/conn_test_support.h"
 #include "lib/ssh/tests/scripted_server_support.h"
 #include "lib/ssh/tests/session_test_support.h"
 #include "lib/ssh/wire.h"
@@ -87,6 +88,44 @@ TEST_F(ScriptedServerTest, ChannelRequestsThatWantAnAnswerAreRefused) {
 }
 
 // A message for a channel number that was never given out breaks the protocol.
+// Data that finds its reader waiting goes straight into the reader's buffer, without the
+// receive buffer; what the reader's buffer has no room for waits there, behind it in order.
+TEST_F(ScriptedServerTest, DataForAWaitingReadGoesIntoItsBufferAndTheRestWaitsInOrder) {
+  auto opening = spawnOn(rt, client->openSession());
+  const std::uint32_t clientId = openerId();
+  send(cm::openConfirmation(clientId, 3, 1 << 20, 32768));
+  ASSERT_TRUE(opening.done() && opening.value());
+  auto channel = *opening.value();
+  const std::string data = pattern(325);
+  const auto slice = [&](std::size_t at, std::size_t n) {
+    return ByteView(reinterpret_cast<const std::uint8_t*>(data.data()) + at, n);
+  };
+
+  std::vector<std::byte> roomy(4096);
+  auto whole = spawnOn(rt, channel->read(roomy));
+  clock.runUntilIdle();
+  ASSERT_FALSE(whole.done());
+  send(cm::data(clientId, false, slice(0, 300)));
+  ASSERT_TRUE(whole.done());
+  ASSERT_EQ(whole.value().bytes, 300u);
+  EXPECT_EQ(runtime::conntest::text(std::span(roomy).first(300)), data.substr(0, 300));
+  EXPECT_EQ(channel->receiveBufferCapacity(), 0u) << "the bytes went past the receive buffer";
+
+  std::vector<std::byte> small(10);
+  auto front = spawnOn(rt, channel->read(small));
+  clock.runUntilIdle();
+  send(cm::data(clientId, false, slice(300, 25)));
+  ASSERT_TRUE(front.done());
+  ASSERT_EQ(front.value().bytes, 10u);
+  EXPECT_EQ(runtime::conntest::text(small), data.substr(300, 10));
+  EXPECT_GT(channel->receiveBufferCapacity(), 0u) << "what did not fit waits in the receive buffer";
+  std::vector<std::byte> rest(4096);
+  auto behind = run(channel->read(rest));
+  ASSERT_EQ(behind.bytes, 15u);
+  EXPECT_EQ(runtime::conntest::text(std::span(rest).first(15)), data.substr(310, 15));
+  EXPECT_FALSE(client->error());
+}
+
 TEST_F(ScriptedServerTest, MessageForAnUnknownChannelEndsTheConnection) {
   sendLast(cm::data(42, false, crypto::toBytes("stray")));
   clock.runUntilIdle();
