@@ -9,8 +9,8 @@
 #include "lib/ssh/wire.h"
 
 #include <algorithm>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>

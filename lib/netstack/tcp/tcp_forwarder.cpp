@@ -140,8 +140,11 @@ std::vector<PacketBuffer> TcpForwarder::handOverUndecided() {
   std::vector<PacketBuffer> syns;
   syns.reserve(_deciding.size());
   // In the order the SYNs came, as the other stack would have seen them.
-  for (const Due& due : _deciding) syns.push_back(applicationSynPacket(due.id, _pending.at(due.id).syn));
-  for (const Due& due : _deciding) _pending.erase(due.id);
+  for (const Due& due : _deciding) {
+    auto it = _pending.find(due.id);
+    syns.push_back(applicationSynPacket(due.id, it->second.syn));
+    _pending.erase(it);
+  }
   _deciding.clear();
   armExpiryTimer();
   return syns;

@@ -301,11 +301,8 @@ class TinyPacketTest : public ScriptedPeerTest {
 };
 
 TEST_F(TinyPacketTest, OneBytePacketsCostNoMoreThanTheWindow) {
-  auto opening = spawnOn(rt, client->openSession());
-  const std::uint32_t clientId = openerId();
-  send(cm::openConfirmation(clientId, 3, 1 << 20, 32768));
-  ASSERT_TRUE(opening.done() && opening.value());
-  auto channel = *opening.value();
+  const auto [channel, clientId] = openConfirmedSession();
+  ASSERT_TRUE(channel);
 
   const std::string data = pattern(kWindow);
   auto sending = spawnOn(rt, sendBytes(server, clientId, data));

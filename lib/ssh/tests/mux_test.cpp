@@ -6,7 +6,6 @@
 #include "lib/ssh/connection_messages.h"
 #include "lib/ssh/message_numbers.h"
 #include "lib/ssh/ssh_error.h"
-#include "lib/runtime/tests/conn_test_support.h"
 #include "lib/ssh/tests/scripted_server_support.h"
 #include "lib/ssh/tests/session_test_support.h"
 #include "lib/ssh/wire.h"
@@ -87,15 +86,11 @@ TEST_F(ScriptedServerTest, ChannelRequestsThatWantAnAnswerAreRefused) {
   EXPECT_FALSE(client->error());
 }
 
-// A message for a channel number that was never given out breaks the protocol.
 // Data that finds its reader waiting goes straight into the reader's buffer, without the
 // receive buffer; what the reader's buffer has no room for waits there, behind it in order.
 TEST_F(ScriptedServerTest, DataForAWaitingReadGoesIntoItsBufferAndTheRestWaitsInOrder) {
-  auto opening = spawnOn(rt, client->openSession());
-  const std::uint32_t clientId = openerId();
-  send(cm::openConfirmation(clientId, 3, 1 << 20, 32768));
-  ASSERT_TRUE(opening.done() && opening.value());
-  auto channel = *opening.value();
+  const auto [channel, clientId] = openConfirmedSession();
+  ASSERT_TRUE(channel);
   const std::string data = pattern(325);
   const auto slice = [&](std::size_t at, std::size_t n) {
     return ByteView(reinterpret_cast<const std::uint8_t*>(data.data()) + at, n);
@@ -126,6 +121,7 @@ TEST_F(ScriptedServerTest, DataForAWaitingReadGoesIntoItsBufferAndTheRestWaitsIn
   EXPECT_FALSE(client->error());
 }
 
+// A message for a channel number that was never given out breaks the protocol.
 TEST_F(ScriptedServerTest, MessageForAnUnknownChannelEndsTheConnection) {
   sendLast(cm::data(42, false, crypto::toBytes("stray")));
   clock.runUntilIdle();

@@ -7,6 +7,7 @@
 #include "lib/ssh/auth_client.h"
 #include "lib/ssh/auth_server.h"
 #include "lib/ssh/client.h"
+#include "lib/ssh/connection_messages.h"
 #include "lib/ssh/message_numbers.h"
 #include "lib/ssh/tests/session_test_support.h"
 #include "lib/ssh/wire.h"
@@ -115,6 +116,21 @@ class ScriptedServerFixture : public SessionFixture {
     r.byte();
     (void)r.text();
     return r.uint32();
+  }
+  // A session channel the scripted server confirmed (1 MiB of window, 32 KiB packets), and
+  // the client's number for it; no channel when the open did not finish.
+  struct Opened {
+    std::shared_ptr<Channel> channel;
+    std::uint32_t clientId = 0;
+  };
+  Opened openConfirmedSession() {
+    auto opening = spawnOn(rt, client->openSession());
+    Opened opened;
+    opened.clientId = openerId();
+    send(connection_message::openConfirmation(opened.clientId, 3, 1 << 20, 32768));
+    EXPECT_TRUE(opening.done() && opening.value());
+    if (opening.done() && opening.value()) opened.channel = *opening.value();
+    return opened;
   }
 };
 
