@@ -5,6 +5,7 @@
 #include "lib/runtime/runtime.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace korvel::core::pump {
@@ -25,6 +26,32 @@ bool onlyAcknowledgments(const std::vector<netstack::PacketBuffer>& packets) {
                      });
 }
 
+// Polls `count` until it no longer reads `seen`, for at most `limit`.
+void watchForChange(const std::atomic<std::uint64_t>& count, std::uint64_t seen, std::chrono::microseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (count.load(std::memory_order_relaxed) != seen) return;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    if (std::chrono::steady_clock::now() >= until) return;
+  }
+}
+
+// Takes the lock, trying a while before sleeping on it: the callers hold it only to queue a
+// list, and a thread that slept on it would have the caller pay for waking it.
+void lockSoon(std::unique_lock<std::mutex>& lock) {
+  for (int i = 0; i < 256; ++i) {
+    if (lock.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  lock.lock();
+}
+
 }  // namespace
 
 WriteThread::WriteThread(Write write) : _write(std::move(write)) {}
@@ -36,8 +63,10 @@ runtime::Error WriteThread::send(std::vector<netstack::PacketBuffer>& packets, s
   // A small list is the thread's when the caller has other work waiting or when nobody
   // waits for it (acknowledgements only). Decided from the list and the caller alone,
   // before the lock that the thread's own writes take.
-  const bool handOver =
-      bytes <= kHandedSmallBytes && (runtime::Runtime::moreWorkQueued() || onlyAcknowledgments(packets));
+  const bool small = bytes <= kHandedSmallBytes;
+  const bool callerBusy = small && runtime::Runtime::moreWorkQueued();
+  const bool unwaited = small && !callerBusy && onlyAcknowledgments(packets);
+  const bool handOver = callerBusy || unwaited;
   std::unique_lock lock(_mu);
   skipped = std::exchange(_skipped, 0);
   if (_stopped) return adapterClosedError();
@@ -55,7 +84,9 @@ runtime::Error WriteThread::send(std::vector<netstack::PacketBuffer>& packets, s
     skipped += own;
     if (err && !_failed) _failed = err;
     // Another caller may have queued a list while this one wrote.
-    if (!_queue.empty()) _work.notify_one();
+    const bool wake = !_queue.empty() && _threadWaiting;
+    lock.unlock();
+    if (wake) _work.notify_one();
     return err;
   }
 
@@ -67,7 +98,7 @@ runtime::Error WriteThread::send(std::vector<netstack::PacketBuffer>& packets, s
   if (_failed) return _failed;
   _queuedBytes += bytes;
   const std::size_t room = packets.capacity();
-  _queue.push_back({std::move(packets), bytes});
+  _queue.push_back({std::move(packets), bytes, !unwaited});
   packets.clear();
   if (!_spare.empty()) {
     packets = std::move(_spare.back());
@@ -76,25 +107,47 @@ runtime::Error WriteThread::send(std::vector<netstack::PacketBuffer>& packets, s
   packets.reserve(room);
   if (!_thread.joinable()) {
     _thread = std::thread([this] { run(); });
-  } else {
-    _work.notify_one();
+    return {};
   }
+  // Woken outside the lock, so that the thread does not wake only to wait for it, and only
+  // when it sleeps: a thread that is writing takes this list with its next round.
+  const bool wake = _threadWaiting;
+  lock.unlock();
+  // Counted once the lock is free, so that a thread watching for it finds the lock free too.
+  _listsQueued.fetch_add(1, std::memory_order_relaxed);
+  if (wake) _work.notify_one();
   return {};
 }
 
 void WriteThread::run() {
   std::unique_lock lock(_mu);
+  bool watchAfter = false;
   for (;;) {
-    _work.wait(lock, [&] { return _stopped || (!_queue.empty() && !_writing); });
+    const auto ready = [&] { return _stopped || (!_queue.empty() && !_writing); };
+    // After lists from a caller that is the limit, the next list is likely to come within
+    // moments: the thread watches for it a while before it sleeps, so that the caller hands
+    // it over without paying for the thread's wake-up.
+    if (watchAfter && !ready()) {
+      const std::uint64_t seen = _listsQueued.load(std::memory_order_relaxed);
+      lock.unlock();
+      watchForChange(_listsQueued, seen, kWatchFor);
+      lockSoon(lock);
+    }
+    watchAfter = false;
+    _threadWaiting = true;
+    _work.wait(lock, ready);
+    _threadWaiting = false;
     if (_stopped) return;
     auto pending = std::move(_queue.front());
     _queue.pop_front();
+    watchAfter = pending.watchAfter;
     // What queued behind it goes in the same write: one hold of the device for the lot, and
     // the segments of a flow that follow each other across lists can go as one.
     while (!_queue.empty()) {
       auto& next = _queue.front();
       for (auto& packet : next.packets) pending.packets.push_back(std::move(packet));
       pending.bytes += next.bytes;
+      watchAfter = watchAfter || next.watchAfter;
       next.packets.clear();
       if (_spare.size() < kSpareLists) _spare.push_back(std::move(next.packets));
       _queue.pop_front();
@@ -107,7 +160,7 @@ void WriteThread::run() {
     runtime::Error err;
     if (write) err = _write(pending.packets, own);
     pending.packets.clear();
-    lock.lock();
+    lockSoon(lock);
     _writing = false;
     _queuedBytes -= pending.bytes;
     _skipped += own;

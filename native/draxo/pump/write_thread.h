@@ -3,8 +3,11 @@
 #include "lib/netstack/buffer/packet_buffer.h"
 #include "lib/runtime/error.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -32,6 +35,13 @@ namespace korvel::core::pump {
 // At most kMaxQueuedBytes wait: a caller that would go past them waits for room, as it would
 // have waited for the system itself.
 //
+// Waking the thread costs the caller a system call and the wake-up of another core, which
+// is most of what handing over a small list costs. So after writing a list the thread
+// watches for kWatchFor for the next one before it sleeps (the caller then only queues it),
+// except after acknowledgements nobody waits for (an upload's, which come too sparsely to
+// be worth watching for); a caller wakes the thread only when it sleeps, and outside the
+// lock, and the thread tries for a lock a caller holds a while before it sleeps on it.
+//
 // A failed write is kept: the call that queued the list has returned, so the failure comes
 // back from every later send(). The thread starts with the first list it queues; stop()
 // (and the destructor) ends it, dropping what still waits. The write function is called
@@ -43,6 +53,7 @@ class WriteThread {
   static constexpr std::size_t kInlineBytes = 144 * 1024;
   static constexpr std::size_t kHandedSmallBytes = 4096;
   static constexpr std::size_t kMaxQueuedBytes = 4u << 20;
+  static constexpr std::chrono::microseconds kWatchFor{50};
 
   explicit WriteThread(Write write);
   ~WriteThread();
@@ -63,6 +74,7 @@ class WriteThread {
   struct Pending {
     std::vector<netstack::PacketBuffer> packets;
     std::size_t bytes = 0;
+    bool watchAfter = false;  // the thread watches for the next list a while after this one
   };
 
   void run();
@@ -77,6 +89,8 @@ class WriteThread {
   std::size_t _queuedBytes = 0;                             // under _mu
   bool _writing = false;       // a list is being written (by the thread or a caller), under _mu
   bool _stopped = false;       // under _mu
+  bool _threadWaiting = false; // the thread waits for lists (senders wake it), under _mu
+  std::atomic<std::uint64_t> _listsQueued{0};  // lists queued so far, watched by the thread
   runtime::Error _failed;      // the first failed write, under _mu
   std::size_t _skipped = 0;    // skipped by the thread's writes since the last send, under _mu
   std::thread _thread;         // started with the first queued list

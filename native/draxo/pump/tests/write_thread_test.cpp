@@ -61,6 +61,11 @@ class Recorder {
     std::unique_lock lock(_mu);
     _doneCv.wait(lock, [&] { return _numbers.size() >= packets; });
   }
+  // Packets written within `limit`: false when they were not.
+  bool waitWrittenFor(std::size_t packets, std::chrono::seconds limit) {
+    std::unique_lock lock(_mu);
+    return _doneCv.wait_for(lock, limit, [&] { return _numbers.size() >= packets; });
+  }
   std::size_t written() {
     std::lock_guard lock(_mu);
     return _numbers.size();
@@ -158,6 +163,35 @@ TEST(WriteThread, AnIdleCallerWritesASmallListItselfUnlessNobodyWaitsForItOrItsT
     EXPECT_NE(threads[i], caller) << "packet " << i + 1;
     EXPECT_NE(threads[i], runtimeThread) << "packet " << i + 1;
   }
+}
+
+// After a list from a caller that is the limit the thread watches a while for the next one
+// before it sleeps: lists that come at once, within that while, just after it and long after
+// it (the thread asleep) are all written, the last of each round with no list behind it.
+TEST(WriteThread, ListsComingWhileTheThreadWatchesOrAfterItSleptAreAllWritten) {
+  Recorder recorder;
+  WriteThread thread(recorder.write());
+  std::size_t skipped = 0;
+  const std::vector<std::chrono::microseconds> gaps = {
+      std::chrono::microseconds(0),  WriteThread::kWatchFor / 5,     WriteThread::kWatchFor - std::chrono::microseconds(5),
+      WriteThread::kWatchFor,        WriteThread::kWatchFor + std::chrono::microseconds(5), WriteThread::kWatchFor * 4,
+      std::chrono::microseconds(2000)};
+  std::size_t sent = 0;
+  for (int round = 0; round < 10; ++round) {
+    for (const auto gap : gaps) {
+      // Waited out without sleeping: a sleep of a few microseconds lasts far longer.
+      const auto until = std::chrono::steady_clock::now() + gap;
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      auto list = listOf({{++sent, kLarge}});
+      ASSERT_TRUE(thread.send(list, skipped).ok());
+    }
+    ASSERT_TRUE(recorder.waitWrittenFor(sent, std::chrono::seconds(30)))
+        << "round " << round << ": " << recorder.written() << " of " << sent << " written";
+  }
+  std::vector<std::size_t> expected(sent);
+  for (std::size_t i = 0; i < sent; ++i) expected[i] = i + 1;
+  EXPECT_EQ(recorder.numbers(), expected);
 }
 
 TEST(WriteThread, ListsAfterALargeOneWaitBehindItAndGoInTheirOrderInOneWrite) {
