@@ -54,8 +54,12 @@ void Stack::dispatch(std::function<void()> fn) {
 }
 
 std::uint32_t Stack::random32() {
-  std::uint8_t bytes[4];
-  _random->fill(bytes);
+  if (_randomUsed + 4 > _randomPool.size()) {
+    _random->fill(_randomPool);
+    _randomUsed = 0;
+  }
+  const std::uint8_t* bytes = _randomPool.data() + _randomUsed;
+  _randomUsed += 4;
   return (static_cast<std::uint32_t>(bytes[0]) << 24) | (static_cast<std::uint32_t>(bytes[1]) << 16) |
          (static_cast<std::uint32_t>(bytes[2]) << 8) | bytes[3];
 }

@@ -93,6 +93,8 @@ class Stack final : public NetworkDispatcher, public std::enable_shared_from_thi
   // Outbound packets the link dropped because its queue was full.
   std::uint64_t linkDrops() const { return _link->drops(); }
   LinkEndpoint& link() const { return *_link; }
+  // A value from the random source, drawn kRandomPoolBytes at a time (one system call
+  // serves many connections' sequence numbers and timestamp offsets). On the stack's strand.
   std::uint32_t random32();
 
   // Transports, by protocol number (nullptr when the stack has none).
@@ -173,6 +175,9 @@ class Stack final : public NetworkDispatcher, public std::enable_shared_from_thi
   Executor _strand;
   std::shared_ptr<LinkEndpoint> _link;
   crypto::RandomSource* _random;
+  static constexpr std::size_t kRandomPoolBytes = 256;
+  std::array<std::uint8_t, kRandomPoolBytes> _randomPool{};
+  std::size_t _randomUsed = kRandomPoolBytes;  // bytes of the pool already handed out
   bool _enforceInboundMtu;
   StackCounters _counters;
   MemoryPool _memory;

@@ -1,5 +1,6 @@
 #include "lib/netstack/stack/stack.h"
 
+#include "lib/crypto/random_source.h"
 #include "lib/netstack/icmp/icmp_messages.h"
 #include "lib/netstack/ipv4/ipv4_layer.h"
 #include "lib/netstack/ipv6/ipv6_layer.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <vector>
 
 namespace korvel::netstack {
 namespace {
@@ -231,6 +234,37 @@ TEST(Stack, ExpiresIncompleteDatagramsOnVirtualTime) {
   f.inject(std::move((*fragments)[1]));
   f.inject(std::move((*fragments)[2]));
   EXPECT_EQ(f.stack->counters().ip.reassembled.value(), 0u);
+}
+
+// A source that numbers its bytes and counts how often it is asked.
+class CountingRandom final : public crypto::RandomSource {
+ public:
+  void fill(crypto::MutableByteView out) override {
+    ++fills;
+    for (auto& b : out) b = static_cast<std::uint8_t>(next++);
+  }
+  int fills = 0;
+  unsigned next = 0;
+};
+
+TEST(Stack, RandomValuesComeFromTheSourceInOrderAFewHundredBytesAtATime) {
+  CountingRandom random;
+  Stack::Options options;
+  options.random = &random;
+  StackFixture f(options);
+  const int before = random.fills;  // the stack's own draws when it was made
+  std::vector<std::uint32_t> values;
+  for (int i = 0; i < 1000; ++i) values.push_back(f.stack->random32());
+  // 4,000 bytes: one draw from the source serves 64 values.
+  EXPECT_LE(random.fills - before, 4000 / 256 + 1);
+  // Every value is the next four bytes the source gave, none skipped and none used twice.
+  const auto first = static_cast<std::uint8_t>(values[0] >> 24);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    for (unsigned k = 0; k < 4; ++k) {
+      EXPECT_EQ(static_cast<std::uint8_t>(values[i] >> (24 - 8 * k)), static_cast<std::uint8_t>(first + 4 * i + k))
+          << "value " << i << " byte " << k;
+    }
+  }
 }
 
 TEST(Stack, EnforcedInboundMtuAnswersFragmentationNeeded) {
