@@ -38,9 +38,10 @@ namespace korvel::core::pump {
 // Waking the thread costs the caller a system call and the wake-up of another core, which
 // is most of what handing over a small list costs. So after writing a list the thread
 // watches for kWatchFor for the next one before it sleeps (the caller then only queues it),
-// except after acknowledgements nobody waits for (an upload's, which come too sparsely to
-// be worth watching for); a caller wakes the thread only when it sleeps, and outside the
-// lock, and the thread tries for a lock a caller holds a while before it sleeps on it.
+// except after acknowledgements nobody waits for (an upload's: watching for them would
+// keep the thread spinning through a whole upload, and their caller is not waiting); a
+// caller wakes the thread only when it sleeps, and outside the lock, and the thread tries
+// for a lock a caller holds a while before it sleeps on it.
 //
 // A failed write is kept: the call that queued the list has returned, so the failure comes
 // back from every later send(). The thread starts with the first list it queues; stop()
