@@ -100,6 +100,8 @@ asio::awaitable<void> Tunnel::udpFlow(std::shared_ptr<Tunnel> self, std::shared_
   DatagramHooks upload;
   DatagramHooks download;
   upload.received = [place, &rt] { place->touch(rt.now()); };
+  upload.beforeWrite = [place] { return place->beginRelay(); };
+  upload.afterWrite = [place] { place->endRelay(); };
   download.received = upload.received;
   if (id.localPort == kDnsPort) {
     auto exchange = std::make_shared<AnsweredExchange>(rt, app, idle, self->_settings.dnsAnsweredLinger);

@@ -27,6 +27,11 @@ struct DatagramHooks {
   std::function<void()> beforeRead;
   // Each datagram read, before it is written on.
   std::function<void()> received;
+  // Before a datagram is written on: false when the flow may no longer carry it (another
+  // flow took its place), which ends the relay and hands the datagram back to the stack as
+  // a failed write does. afterWrite is called once the write is done, whatever it answered.
+  std::function<bool()> beforeWrite;
+  std::function<void()> afterWrite;
 };
 
 // Relays datagrams one way, from `source` to `destination`, with one 65535-byte buffer:

@@ -8,6 +8,16 @@ namespace korvel::core::tunnel {
 UdpFlowTable::Entry::Entry(std::function<void()> close, time::MonoTime now)
     : _lastActive(now.time_since_epoch().count()), _close(std::move(close)) {}
 
+bool UdpFlowTable::Entry::beginRelay() {
+  int expected = kHeld;
+  return _state.compare_exchange_strong(expected, kRelaying);
+}
+
+void UdpFlowTable::Entry::endRelay() {
+  int expected = kRelaying;
+  (void)_state.compare_exchange_strong(expected, kHeld);
+}
+
 std::shared_ptr<UdpFlowTable::Entry> UdpFlowTable::add(std::function<void()> close, time::MonoTime now) {
   auto entry = std::make_shared<Entry>(std::move(close), now);
   std::lock_guard lock(_mu);
@@ -27,15 +37,25 @@ bool UdpFlowTable::takeOverIdlest() {
   std::shared_ptr<Entry> taken;
   {
     std::lock_guard lock(_mu);
-    while (!_entries.empty()) {
-      auto idlest = std::min_element(_entries.begin(), _entries.end(), [](const auto& a, const auto& b) {
-        return a->_lastActive.load(std::memory_order_relaxed) < b->_lastActive.load(std::memory_order_relaxed);
-      });
+    for (;;) {
+      auto idlest = _entries.end();
+      for (auto it = _entries.begin(); it != _entries.end(); ++it) {
+        if ((*it)->_state.load() == Entry::kRelaying) continue;
+        if (idlest == _entries.end() || (*it)->_lastActive.load(std::memory_order_relaxed) <
+                                            (*idlest)->_lastActive.load(std::memory_order_relaxed)) {
+          idlest = it;
+        }
+      }
+      if (idlest == _entries.end()) break;
+      int was = Entry::kHeld;
+      if (!(*idlest)->_state.compare_exchange_strong(was, Entry::kGone) && was == Entry::kRelaying) {
+        continue;  // it began a write just now: look again
+      }
       std::shared_ptr<Entry> candidate = *idlest;
       *idlest = std::move(_entries.back());
       _entries.pop_back();
       // A flow ending right now gives its slot back to the free set itself.
-      if (candidate->giveUpSlot()) {
+      if (was == Entry::kHeld) {
         taken = std::move(candidate);
         break;
       }

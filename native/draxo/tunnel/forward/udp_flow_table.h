@@ -16,7 +16,8 @@ namespace korvel::core::tunnel {
 // has no end of its own, so a flow holds its slot until it has been silent for the idle
 // bound; when a new flow finds every slot held, the least recently active UDP flow gives
 // its slot up to it: that flow is closed and its slot passes to the newcomer, without
-// going back to the free set in between. Thread-safe.
+// going back to the free set in between. A flow in the middle of writing a datagram on is
+// passed over, and one taken over writes nothing more. Thread-safe.
 class UdpFlowTable {
  public:
   // One relaying flow's place in the table.
@@ -27,12 +28,21 @@ class UdpFlowTable {
     void touch(time::MonoTime now) { _lastActive.store(now.time_since_epoch().count(), std::memory_order_relaxed); }
     // At the flow's end: true when the flow still holds its slot, which the caller then
     // releases; false when a newer flow took it over.
-    bool giveUpSlot() { return _holdsSlot.exchange(false); }
+    bool giveUpSlot() { return _state.exchange(kGone) != kGone; }
+    // Before the flow writes a datagram on to its destination: false when a newer flow has
+    // taken its slot (the datagram must go on a flow of its own: what is written on a flow
+    // being closed is lost with it). While it writes, the flow is not taken over.
+    bool beginRelay();
+    // The write begun with beginRelay() is done.
+    void endRelay();
 
    private:
     friend class UdpFlowTable;
+    static constexpr int kHeld = 0;      // holds its slot, idle between datagrams
+    static constexpr int kRelaying = 1;  // holds its slot, writing a datagram on
+    static constexpr int kGone = 2;      // taken over, or ended
     std::atomic<time::MonoTime::rep> _lastActive;
-    std::atomic<bool> _holdsSlot{true};
+    std::atomic<int> _state{kHeld};
     const std::function<void()> _close;
   };
 

@@ -238,5 +238,31 @@ TEST_F(FullUdpFlows, ANewFlowTakesTheSlotOfTheLeastRecentlyActiveUdpFlow) {
   EXPECT_EQ(tunnel->slots().live(), 0);
 }
 
+// A datagram that reaches the idlest flow just before a newer flow takes that flow's slot
+// goes on a flow of its own, not on the flow being closed: a carrier drops what is written
+// on a flow it resets.
+TEST_F(FullUdpFlows, ADatagramReachingTheIdlestFlowAsANewerOneTakesItsSlotGoesOnAFlowOfItsOwn) {
+  for (std::uint16_t port = 40001; port <= 40003; ++port) {
+    send(port, 5000, "hello");
+    clock.advance(1s);
+  }
+  ASSERT_EQ(dialer->dialled().size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(received(i).size(), 5u);
+
+  // In one batch: a datagram of the idlest flow (the first), read by its relay only after
+  // the stack has handled the whole batch, and a newer flow, which takes the idlest's slot.
+  const auto datagram = [](std::uint16_t from, std::string_view text) {
+    return bytesOfPacket(netstack::testing::udpPacket(ip("10.77.0.2"), from, ip("203.0.113.9"), 5000, bytesOf(text)));
+  };
+  EXPECT_FALSE(tunnel->WritePacketBatch(testing::batchOf({datagram(40001, "later"), datagram(40004, "newer")})));
+  clock.runUntilIdle();
+
+  ASSERT_EQ(dialer->dialled().size(), 5u) << "the idlest flow's datagram went on the flow being closed";
+  EXPECT_TRUE(ended(0));
+  EXPECT_EQ(received(3).size(), 5u);
+  EXPECT_EQ(received(4).size(), 5u);
+  EXPECT_EQ(tunnel->slots().live(), 3);
+}
+
 }  // namespace
 }  // namespace korvel::core::tunnel
