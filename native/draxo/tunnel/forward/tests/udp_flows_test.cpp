@@ -202,15 +202,21 @@ TEST_F(UdpFlows, AQueryReachingADnsFlowAsItsDestinationEndsStartsAFlowOfItsOwn) 
 class FullUdpFlows : public UdpFlows {
  protected:
   FullUdpFlows() : UdpFlows(3) {}
+
+  // Every slot held: a flow from each of the ports 40001 to 40003, a second apart (the
+  // first the least recently active), each datagram at its destination.
+  void holdEverySlot() {
+    for (std::uint16_t port = 40001; port <= 40003; ++port) {
+      send(port, 5000, "hello");
+      clock.advance(1s);
+    }
+    ASSERT_EQ(dialer->dialled().size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(received(i).size(), 5u);
+  }
 };
 
 TEST_F(FullUdpFlows, ANewFlowTakesTheSlotOfTheLeastRecentlyActiveUdpFlow) {
-  for (std::uint16_t port = 40001; port <= 40003; ++port) {
-    send(port, 5000, "hello");
-    clock.advance(1s);
-  }
-  ASSERT_EQ(dialer->dialled().size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(received(i).size(), 5u);
+  holdEverySlot();
   // The first flow hears back later than the second sends: the second is the idlest.
   answer(0, "answer");
   ASSERT_EQ(tunnel->slots().live(), 3);
@@ -242,12 +248,7 @@ TEST_F(FullUdpFlows, ANewFlowTakesTheSlotOfTheLeastRecentlyActiveUdpFlow) {
 // goes on a flow of its own, not on the flow being closed: a carrier drops what is written
 // on a flow it resets.
 TEST_F(FullUdpFlows, ADatagramReachingTheIdlestFlowAsANewerOneTakesItsSlotGoesOnAFlowOfItsOwn) {
-  for (std::uint16_t port = 40001; port <= 40003; ++port) {
-    send(port, 5000, "hello");
-    clock.advance(1s);
-  }
-  ASSERT_EQ(dialer->dialled().size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(received(i).size(), 5u);
+  holdEverySlot();
 
   // In one batch: a datagram of the idlest flow (the first), read by its relay only after
   // the stack has handled the whole batch, and a newer flow, which takes the idlest's slot.
