@@ -26,15 +26,20 @@ bool onlyAcknowledgments(const std::vector<netstack::PacketBuffer>& packets) {
                      });
 }
 
+// One step of a busy wait, easy on the core's sibling.
+void pauseBriefly() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 // Polls `count` until it no longer reads `seen`, for at most `limit`.
 void watchForChange(const std::atomic<std::uint64_t>& count, std::uint64_t seen, std::chrono::microseconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       if (count.load(std::memory_order_relaxed) != seen) return;
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
+      pauseBriefly();
     }
     if (std::chrono::steady_clock::now() >= until) return;
   }
@@ -45,9 +50,7 @@ void watchForChange(const std::atomic<std::uint64_t>& count, std::uint64_t seen,
 void lockSoon(std::unique_lock<std::mutex>& lock) {
   for (int i = 0; i < 256; ++i) {
     if (lock.try_lock()) return;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
+    pauseBriefly();
   }
   lock.lock();
 }

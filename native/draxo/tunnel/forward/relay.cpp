@@ -57,15 +57,19 @@ asio::awaitable<void> pumpDatagrams(runtime::Runtime& rt, std::shared_ptr<runtim
     if (hooks.received) hooks.received();
     (void)destination->setWriteDeadline(rt.now() + writeBound);
     const auto datagram = std::span<const std::byte>(buffer).first(r.bytes);
-    if (hooks.beforeWrite && !hooks.beforeWrite()) {
+    // The stack may start the datagram on a flow anew.
+    const auto handBack = [&] {
       if (auto* restarter = source->as<netstack::UnreadRestarter>()) restarter->closeRestartingUnread(datagram);
+    };
+    if (hooks.beforeWrite && !hooks.beforeWrite()) {
+      handBack();
       co_return;
     }
     auto w = co_await destination->write(datagram);
     if (hooks.afterWrite) hooks.afterWrite();
     if (w.error || w.bytes < r.bytes) {
-      // The far side ended under it: the stack may start the datagram on a flow anew.
-      if (auto* restarter = source->as<netstack::UnreadRestarter>()) restarter->closeRestartingUnread(datagram);
+      // The far side ended under it.
+      handBack();
       co_return;
     }
   }
