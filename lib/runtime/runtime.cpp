@@ -6,12 +6,19 @@
 
 #include <asio/post.hpp>
 
+#include <chrono>
 #include <string>
 #include <utility>
 
 namespace korvel::runtime {
 
 namespace {
+
+// When this runtime thread last came back from waiting for work; unset while it waits,
+// through the first handler the wait brings (which runs before the thread regains control)
+// and on every other thread.
+thread_local std::chrono::steady_clock::time_point tAwakeSince{};
+
 void writeUncaught(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
@@ -51,7 +58,14 @@ Runtime::Runtime(time::Clock& clock, Options options)
       if (queued) asio::use_service<detail::RunQueue>(_context).bindToThisThread();
       for (;;) {
         try {
-          _context.run();
+          // A wait for work and what it brings, then the rest that is ready without waiting:
+          // the thread knows since when it has run without waiting.
+          while (!_context.stopped()) {
+            tAwakeSince = {};
+            _context.run_one();
+            tAwakeSince = std::chrono::steady_clock::now();
+            _context.poll();
+          }
           return;
         } catch (...) {
           reportUncaught(std::current_exception());
@@ -73,6 +87,11 @@ Runtime::~Runtime() {
 }
 
 bool Runtime::moreWorkQueued() { return detail::RunQueue::moreQueuedOnThisThread(); }
+
+std::chrono::nanoseconds Runtime::awakeFor() {
+  if (tAwakeSince == std::chrono::steady_clock::time_point{}) return {};
+  return std::chrono::steady_clock::now() - tAwakeSince;
+}
 
 void Runtime::post(std::function<void()> fn) {
   asio::post(_executor, [this, fn = std::move(fn)] {

@@ -9,6 +9,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -70,6 +71,10 @@ class Runtime {
   // the runtime's own queue (Options::queueHandOvers), work the thread turns to next.
   // False on any other thread.
   static bool moreWorkQueued();
+  // Called on a runtime's thread: how long it has run since it last waited for work (a
+  // thread that has not waited for a while is the limit of what it serves). Zero on any
+  // other thread and under virtual time.
+  static std::chrono::nanoseconds awakeFor();
 
   // Runs fn on the runtime (never inline).
   void post(std::function<void()> fn);

@@ -8,12 +8,16 @@
 #include "lib/time/system_clock.h"
 #include "lib/time/virtual_clock.h"
 
+#include <asio/post.hpp>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace korvel::runtime {
 namespace {
@@ -32,6 +36,37 @@ TEST(Runtime, VirtualRuntimeRunsOnlyWhenTheClockDrivesIt) {
   EXPECT_EQ(ran, 0);
   clock.runUntilIdle();
   EXPECT_EQ(ran, 2);
+}
+
+// The first task a wait for work brings sees the thread just woken (here the runtime's first
+// task: its thread starts by waiting); a task that follows it without a wait sees the time
+// grow while it runs; any other thread, and a virtual runtime's tasks, read zero.
+TEST(Runtime, AwakeForCountsFromTheThreadsLastWaitForWork) {
+  EXPECT_EQ(Runtime::awakeFor(), std::chrono::nanoseconds::zero());
+
+  Runtime rt(time::SystemClock::instance(), {.threads = 1, .queueHandOvers = true});
+  std::promise<std::pair<std::chrono::nanoseconds, std::chrono::nanoseconds>> seen;
+  rt.post([&] {
+    const auto first = Runtime::awakeFor();
+    asio::post(rt.context(), [&, first] {
+      const auto limit = std::chrono::steady_clock::now() + seconds(30);
+      while (Runtime::awakeFor() < milliseconds(2) && std::chrono::steady_clock::now() < limit) {
+      }
+      seen.set_value({first, Runtime::awakeFor()});
+    });
+  });
+  auto future = seen.get_future();
+  ASSERT_EQ(future.wait_for(seconds(60)), std::future_status::ready);
+  const auto [first, later] = future.get();
+  EXPECT_EQ(first, std::chrono::nanoseconds::zero());
+  EXPECT_GE(later, milliseconds(2));
+
+  time::VirtualClock clock;
+  Runtime virtualRt(clock);
+  std::chrono::nanoseconds inVirtual{-1};
+  virtualRt.post([&] { inVirtual = Runtime::awakeFor(); });
+  clock.runUntilIdle();
+  EXPECT_EQ(inVirtual, std::chrono::nanoseconds::zero());
 }
 
 asio::awaitable<Error> sleepThenThrow(Runtime& rt) {
