@@ -67,7 +67,8 @@ runtime::Error WriteThread::send(std::vector<netstack::PacketBuffer>& packets, s
   // waits for it (acknowledgements only). Decided from the list and the caller alone,
   // before the lock that the thread's own writes take.
   const bool small = bytes <= kHandedSmallBytes;
-  const bool callerBusy = small && runtime::Runtime::moreWorkQueued();
+  const bool callerBusy =
+      small && runtime::Runtime::moreWorkQueued() && runtime::Runtime::awakeFor() >= kCallerBusyAfter;
   const bool unwaited = small && !callerBusy && onlyAcknowledgments(packets);
   const bool handOver = callerBusy || unwaited;
   std::unique_lock lock(_mu);

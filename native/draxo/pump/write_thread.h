@@ -27,9 +27,11 @@ namespace korvel::core::pump {
 // interactive flow does not wait for the thread's wake-up, and one download, whose lists
 // are a segment or two, costs no hand-over. A small list (up to kHandedSmallBytes) goes to
 // the thread even then when nobody waits for it (acknowledgements only: an upload's) or
-// when the caller's runtime thread has other work queued behind it (many connections
-// opening at once): its write is mostly the receiving application's wake-up, which costs
-// the caller more than the hand-over while that thread is the limit. Larger lists come
+// when the caller's runtime thread is the limit: it has other work queued behind it and
+// has run kCallerBusyAfter without waiting for work (many connections opening at once; a
+// lone connection's open waits between its steps). Its write is mostly the receiving
+// application's wake-up, which costs the caller more than the hand-over while that thread
+// is the limit. Larger lists come
 // from several flows at once, where the caller's thread is the limit: they are queued, and
 // the thread writes the lists in the order they were given, all that waits in one write.
 // At most kMaxQueuedBytes wait: a caller that would go past them waits for room, as it would
@@ -55,6 +57,7 @@ class WriteThread {
   static constexpr std::size_t kHandedSmallBytes = 4096;
   static constexpr std::size_t kMaxQueuedBytes = 4u << 20;
   static constexpr std::chrono::microseconds kWatchFor{50};
+  static constexpr std::chrono::microseconds kCallerBusyAfter{100};
 
   explicit WriteThread(Write write);
   ~WriteThread();

@@ -124,7 +124,7 @@ netstack::PacketBuffer acknowledgment() {
   return netstack::testing::tcpSegment(ip("10.0.0.1"), ip("10.0.0.2"), 1, {}, netstack::tcp::flag::ack);
 }
 
-TEST(WriteThread, AnIdleCallerWritesASmallListItselfUnlessNobodyWaitsForItOrItsThreadHasMoreQueued) {
+TEST(WriteThread, AnIdleCallerWritesASmallListItselfUnlessNobodyWaitsForItOrItsThreadIsTheLimit) {
   Recorder recorder;
   WriteThread thread(recorder.write());
   std::size_t skipped = 0;
@@ -142,24 +142,36 @@ TEST(WriteThread, AnIdleCallerWritesASmallListItselfUnlessNobodyWaitsForItOrItsT
   ASSERT_TRUE(thread.send(acks, skipped).ok());
   recorder.waitWritten(3);
 
-  // From a task of a runtime that has another queued behind it: the thread's too.
+  // From tasks of a runtime that have another queued behind them: the first task since the
+  // runtime's thread waited writes its list itself (one connection's packet, the thread not
+  // the limit); a task that runs once the thread has gone a while without waiting hands its
+  // list over (many connections at once).
   runtime::Runtime rt(time::SystemClock::instance(), {.threads = 1, .queueHandOvers = true});
   std::promise<std::thread::id> sent;
   rt.post([&] {
     asio::post(rt.executor(), [] {});
     auto list = listOf({{4, 40}});
     ASSERT_TRUE(thread.send(list, skipped).ok());
-    sent.set_value(std::this_thread::get_id());
+    asio::post(rt.context(), [&] {
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (runtime::Runtime::awakeFor() < WriteThread::kCallerBusyAfter && std::chrono::steady_clock::now() < limit) {
+      }
+      asio::post(rt.executor(), [] {});
+      auto busy = listOf({{5, 40}});
+      ASSERT_TRUE(thread.send(busy, skipped).ok());
+      sent.set_value(std::this_thread::get_id());
+    });
   });
   auto sender = sent.get_future();
-  ASSERT_EQ(sender.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  ASSERT_EQ(sender.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   const auto runtimeThread = sender.get();
-  recorder.waitWritten(4);
+  recorder.waitWritten(5);
 
-  EXPECT_EQ(recorder.numbers(), (std::vector<std::size_t>{1, kIpv4Number, kIpv4Number, 4}));
+  EXPECT_EQ(recorder.numbers(), (std::vector<std::size_t>{1, kIpv4Number, kIpv4Number, 4, 5}));
   const auto threads = recorder.threads();
   EXPECT_EQ(threads[0], caller);
-  for (std::size_t i = 1; i < threads.size(); ++i) {
+  EXPECT_EQ(threads[3], runtimeThread);
+  for (std::size_t i : {1u, 2u, 4u}) {
     EXPECT_NE(threads[i], caller) << "packet " << i + 1;
     EXPECT_NE(threads[i], runtimeThread) << "packet " << i + 1;
   }
