@@ -31,9 +31,9 @@ namespace korvel::core::pump {
 // has run kCallerBusyAfter without waiting for work (many connections opening at once; a
 // lone connection's open waits between its steps). Its write is mostly the receiving
 // application's wake-up, which costs the caller more than the hand-over while that thread
-// is the limit. Larger lists come
-// from several flows at once, where the caller's thread is the limit: they are queued, and
-// the thread writes the lists in the order they were given, all that waits in one write.
+// is the limit. Larger lists come from several flows at once, where the caller's thread is
+// the limit: they are queued, and the thread writes the lists in the order they were given,
+// all that waits in one write.
 // At most kMaxQueuedBytes wait: a caller that would go past them waits for room, as it would
 // have waited for the system itself.
 //
