@@ -49,9 +49,7 @@ TEST(Runtime, AwakeForCountsFromTheThreadsLastWaitForWork) {
   rt.post([&] {
     const auto first = Runtime::awakeFor();
     asio::post(rt.context(), [&, first] {
-      const auto limit = std::chrono::steady_clock::now() + seconds(30);
-      while (Runtime::awakeFor() < milliseconds(2) && std::chrono::steady_clock::now() < limit) {
-      }
+      testing::runUntilAwakeFor(milliseconds(2));
       seen.set_value({first, Runtime::awakeFor()});
     });
   });

@@ -16,6 +16,14 @@ namespace korvel::runtime::testing {
 // A bound for waits on real threads: a hang guard, never a timing check.
 inline constexpr std::chrono::seconds kHangGuard{30};
 
+// Called in a task on a runtime's thread: runs, without waiting, until the thread has run
+// for `d` since its last wait for work (or the hang guard passes).
+inline void runUntilAwakeFor(std::chrono::nanoseconds d) {
+  const auto limit = std::chrono::steady_clock::now() + kHangGuard;
+  while (Runtime::awakeFor() < d && std::chrono::steady_clock::now() < limit) {
+  }
+}
+
 // What a coroutine spawned on a runtime answered, filled from whichever thread ends it.
 template <class T>
 class Outcome {

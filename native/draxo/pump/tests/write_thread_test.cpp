@@ -4,6 +4,7 @@
 #include "lib/netstack/stack/tests/test_packets.h"
 #include "lib/netstack/tcp/segment.h"
 #include "lib/runtime/runtime.h"
+#include "lib/runtime/tests/runtime_test_support.h"
 #include "lib/time/system_clock.h"
 
 #include <asio/post.hpp>
@@ -153,9 +154,7 @@ TEST(WriteThread, AnIdleCallerWritesASmallListItselfUnlessNobodyWaitsForItOrItsT
     auto list = listOf({{4, 40}});
     ASSERT_TRUE(thread.send(list, skipped).ok());
     asio::post(rt.context(), [&] {
-      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (runtime::Runtime::awakeFor() < WriteThread::kCallerBusyAfter && std::chrono::steady_clock::now() < limit) {
-      }
+      runtime::testing::runUntilAwakeFor(WriteThread::kCallerBusyAfter);
       asio::post(rt.executor(), [] {});
       auto busy = listOf({{5, 40}});
       ASSERT_TRUE(thread.send(busy, skipped).ok());
