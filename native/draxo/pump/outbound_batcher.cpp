@@ -28,11 +28,16 @@ void OutboundBatcher::add(netstack::PacketBuffer packet) {
 
 OutboundBatcher::Read OutboundBatcher::read(platform::wintun::Session& ring, const runtime::CancelToken& stop) {
   for (;;) {
-    if (stop.isDone()) return Read::stopped;
+    // What was taken has left the ring: it goes on whatever ends the read, never lost.
+    if (stop.isDone()) {
+      flush();
+      return Read::stopped;
+    }
     auto received = ring.receivePacket();
     if (!received) {
       if (platform::wintun::isFailure(received.error(), platform::wintun::FailureCode::noMoreItems)) return Read::dry;
       if (_recordError) _recordError(received.error());
+      flush();
       return Read::failed;
     }
     const std::size_t size = received->bytes.size();

@@ -23,8 +23,10 @@ class OutboundBatcher {
   enum class Read {
     dry,     // the ring had no more packets; what was taken is still in the batch
     full,    // a batch filled and went to the sink
-    stopped, // the stop signal had fired (looked at before each receive)
-    failed,  // a receive failed otherwise and the failure was recorded
+    stopped, // the stop signal had fired (looked at before each receive); what was taken went
+             // to the sink
+    failed,  // a receive failed otherwise and the failure was recorded; what was taken went
+             // to the sink
   };
   // Receives until the ring runs dry, a batch fills (and goes), the stop signal fires or a
   // receive fails.

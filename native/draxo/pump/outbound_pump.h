@@ -51,8 +51,9 @@ const runtime::Error& NoCurrentTunnel();
 // packet is released back to the ring at once.
 //
 // Returns when the stop signal has fired, or after recording a fatal error: a receive
-// failure other than "no more items", or a failed wait ("draxo: wait for packet: %w"). A
-// batch the sink fails is recorded and the pump goes on.
+// failure other than "no more items", or a failed wait ("draxo: wait for packet: %w"); what
+// it had taken from the ring goes to the sink first. A batch the sink fails is recorded
+// and the pump goes on.
 //
 // The pump is the ring's only reader; it blocks its thread (never run it on an event loop;
 // ReactorPump is the pump that reads on the runtime).

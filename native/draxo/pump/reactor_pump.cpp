@@ -93,10 +93,11 @@ struct ReactorPump::State : std::enable_shared_from_this<State> {
       case OutboundBatcher::Read::dry: break;
     }
     if (!batcher.empty()) {
-      if (stop.token.isDone()) return;
-      // The ring ran dry: what came goes at once. A packet that comes meanwhile fires the
-      // wait armed below (the arming looks at the ring's readiness), so the ring is not
-      // read again here only to find it empty.
+      // The ring ran dry: what came goes at once, even when the stop signal fired since
+      // (it has left the ring; a tunnel that moves hands the connection requests among
+      // it on). A packet that comes meanwhile fires the wait armed below (the arming
+      // looks at the ring's readiness), so the ring is not read again here only to find
+      // it empty.
       batcher.flush();
       // The sink may have closed the pump.
       if (!reading()) return;

@@ -29,7 +29,8 @@ namespace korvel::core::pump {
 //
 // New, then started (Start), then closed (Close); a pump closed before it started never
 // starts. Start and Close may be called from any thread. Close fires the stop signal (a
-// read in progress stops before its next receive) and:
+// read in progress stops before its next receive and hands what it took to the sink)
+// and:
 //  - from a thread outside the runtime, waits until the runtime has released the watch,
 //    so that once it returns the sink is never called again; the runtime must keep
 //    running meanwhile, and the caller holds nothing the sink takes;

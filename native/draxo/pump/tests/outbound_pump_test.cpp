@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -31,8 +32,15 @@ class ScriptedRing final : public platform::wintun::Session {
   explicit ScriptedRing(std::deque<Bytes> script, std::deque<netstack::PacketOffload> facts = {})
       : _script(std::move(script)), _facts(std::move(facts)), _event(*platform::wintun::Event::create()) {}
 
+  // Called before each receive with the number of packets handed out so far; an error it
+  // answers is the receive's failure.
+  std::function<runtime::Error(std::size_t)> beforeReceive;
+
   runtime::Result<platform::wintun::ReceivedPacket> receivePacket() override {
     std::lock_guard lock(_mu);
+    if (beforeReceive) {
+      if (runtime::Error err = beforeReceive(_handedOut)) return err;
+    }
     if (_script.empty()) return platform::wintun::failure(FailureCode::noMoreItems);
     _out.push_back(std::move(_script.front()));
     _script.pop_front();
@@ -376,6 +384,46 @@ TEST(PumpOutbound, AlreadyStoppedPumpReceivesNothing) {
   EXPECT_TRUE(log.batches().empty());
   EXPECT_TRUE(ring.session->receivePacket());  // still waiting in the ring
 }
+
+// Packets taken from the ring have left it: when the stop signal fires, or a receive
+// fails, while a batch is being gathered, what was taken still reaches the sink, in order,
+// before the pump returns (a tunnel that moves hands the connection requests among them on).
+enum class ReadEnd { stopSignal, failedReceive };
+
+class PumpOutboundEnd : public ::testing::TestWithParam<ReadEnd> {};
+
+TEST_P(PumpOutboundEnd, WhatWasTakenReachesTheSinkBeforeThePumpReturns) {
+  const ReadEnd end = GetParam();
+  ScriptedRing ring({packetNumbered(1), packetNumbered(2), packetNumbered(3)});
+  auto stopEvent = *platform::wintun::Event::create();
+  auto [token, cancel] = runtime::CancelToken::background().withCancel();
+  ring.beforeReceive = [end, cancel = cancel](std::size_t handedOut) -> runtime::Error {
+    if (handedOut != 2) return {};
+    if (end == ReadEnd::failedReceive) return platform::wintun::failure(FailureCode::generalFailure);
+    cancel();  // the receive under way still hands its packet out
+    return {};
+  };
+  PumpLog log;
+  pumpOutbound(ring, stopEvent->handle(), token, recordingSink(log),
+               [&log](runtime::Error err) { log.addError(std::move(err)); });
+
+  std::vector<Bytes> delivered;
+  for (const auto& batch : log.batches()) delivered.insert(delivered.end(), batch.begin(), batch.end());
+  if (end == ReadEnd::stopSignal) {
+    EXPECT_EQ(delivered, (std::vector<Bytes>{packetNumbered(1), packetNumbered(2), packetNumbered(3)}));
+    EXPECT_TRUE(log.errors().empty());
+  } else {
+    EXPECT_EQ(delivered, (std::vector<Bytes>{packetNumbered(1), packetNumbered(2)}));
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_TRUE(platform::wintun::isFailure(log.errors()[0], FailureCode::generalFailure));
+  }
+  EXPECT_EQ(ring.released(), ring.handedOut());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PumpOutboundEnd, ::testing::Values(ReadEnd::stopSignal, ReadEnd::failedReceive),
+                         [](const ::testing::TestParamInfo<ReadEnd>& info) -> std::string {
+                           return info.param == ReadEnd::stopSignal ? "stopSignal" : "failedReceive";
+                         });
 
 }  // namespace
 }  // namespace korvel::core::pump
