@@ -48,18 +48,6 @@ Engine::~Engine() {
 
 void Engine::Stop() {
   std::call_once(_stopOnce, [this] {
-    bool handing = false;
-    {
-      std::lock_guard lock(_mu);
-      handing = _handAdapterTo != nullptr;
-    }
-    // A tunnel that moves stops reading the adapter before anything else: what the system
-    // sends from here on stays queued in the device for the next tunnel, not delivered to
-    // one that is going away, nor dropped between the two.
-    if (handing) {
-      closePump();
-      handOverUnansweredOpens();
-    }
     // The signal fires before the lock is taken, so that whatever waits on it never runs
     // under the engine's lock; an action that holds the lock already finishes first. A
     // restart registers its lease under the lock only while the signal has not fired, so
@@ -87,8 +75,16 @@ void Engine::Stop() {
 }
 
 void Engine::handAdapterOnStop(HeldAdapter& slot) {
-  std::lock_guard lock(_mu);
-  _handAdapterTo = &slot;
+  {
+    std::lock_guard lock(_mu);
+    _handAdapterTo = &slot;
+  }
+  // The tunnel stops reading the adapter now, while its carriers still run: what the
+  // system sends from here on stays queued in the device for the next tunnel, and the
+  // connection requests still being dialled are taken before the stop's cancel ends their
+  // dials (and answers them with a reset).
+  closePump();
+  handOverUnansweredOpens();
 }
 
 void Engine::closePump() {

@@ -76,11 +76,13 @@ class Engine : public std::enable_shared_from_this<Engine> {
   // yet gives up without starting. Runs once; a call while the first still runs waits for
   // it, later calls return at once.
   void Stop();
-  // The stop that follows hands the adapter to `slot` instead of closing it: its pump ends
-  // first, before the tunnel goes, so that what the system sends from then on waits in the
-  // device for the next start, and the connection requests the tunnel read and has not
-  // answered go with the adapter; the session ends, the adapter and its device stay. Set
-  // before Stop; `slot` outlives the engine's stop.
+  // Readies a move: the pump ends at once, while the tunnel and its carriers still run, so
+  // that what the system sends from then on waits in the device for the next start, and
+  // the connection requests the tunnel read and has not answered are taken from it (before
+  // anything of the stop ends their dials). The stop that follows hands the adapter, with
+  // those requests, to `slot` instead of closing it; the session ends, the adapter and its
+  // device stay. Called before Stop, from outside the runtime's threads (it waits for the
+  // tunnel's stack); `slot` outlives the engine's stop.
   void handAdapterOnStop(HeldAdapter& slot);
 
   // The outbound pump over the engine's ring, on the host's runtime (the thread the

@@ -564,6 +564,45 @@ TEST_F(RealCoreMoveTest, AMoveKeepsTheTunnelsPlaceAndTheNextTunnelAnswersWhatWas
   expectNothingLeft("after the plain disconnect");
 }
 
+// A connection the first tunnel is still dialling when the move is asked for (its
+// destination keeps quiet towards the node) goes to the next tunnel with the adapter: that
+// tunnel dials it once the destination answers, and the application's first SYN is
+// answered, neither refused by the tunnel that went nor left to its retransmission.
+TEST_F(RealCoreMoveTest, AConnectionStillBeingDialledAtTheMoveIsAnsweredByTheNextTunnel) {
+  const DestinationListener listener(*network, addresses.destination);
+  ASSERT_NE(listener.port(), 0);
+  const std::string firstId = "e2e0000000000000000000000000b401";
+  const std::string secondId = "e2e0000000000000000000000000b402";
+  ASSERT_TRUE(connectAs(firstId));
+  const std::string table = "kvmovedial";
+  for (const auto& argv : std::vector<std::vector<std::string>>{
+           {"nft", "add", "table", "inet", table},
+           {"nft", "add", "chain", "inet", table, "in", "{", "type", "filter", "hook", "input", "priority", "0", ";",
+            "}"},
+           {"nft", "add", "rule", "inet", table, "in", "iifname", "lo", "ip", "daddr", addresses.destination, "tcp",
+            "dport", std::to_string(listener.port()), "drop"}}) {
+    const auto result = network->exec(argv);
+    ASSERT_TRUE(result.ok()) << korvel::testing::netns::describe(argv, result);
+  }
+
+  PendingConnection opened(addresses.destination, listener.port());
+  // The first tunnel has read the SYN and asked the node to dial: the node's SYN is out.
+  const std::vector<std::string> dialling{"ss", "-Htn", "state", "syn-sent", "dst", addresses.destination};
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (network->exec(dialling).output.empty() && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_FALSE(network->exec(dialling).output.empty()) << "the first tunnel never dialled the destination";
+
+  ASSERT_EQ(callAndWait("disconnect", EncodableMap{{"operation_id", firstId}, {"moving", true}}),
+            MethodOutcome::success(true));
+  ASSERT_TRUE(network->exec({"nft", "delete", "table", "inet", table}).ok());
+  ASSERT_TRUE(connectAs(secondId));
+  EXPECT_EQ(opened.settle(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(opened.retransmissions(), 0u) << "the SYN the first tunnel was dialling went to the second one";
+  ASSERT_EQ(callAndWait("disconnect", EncodableMap{{"operation_id", secondId}}), MethodOutcome::success(true));
+}
+
 // A place kept for a start that never comes goes whole: at the next plain disconnect, when
 // the wait for the start ends, or with the bridge at the program's end.
 TEST_F(RealCoreMoveTest, AKeptPlaceWithoutAStartAfterItGoesWhole) {
