@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <typeinfo>
+#include <utility>
 
 namespace korvel::netstack {
 
@@ -58,6 +59,7 @@ class StackDatagramConn final : public runtime::DatagramConn,
           _queuedBytes -= datagram.size();
           _account->release(datagram.size());
           ++_reads;
+          keepUnansweredLocked(datagram);
           co_return datagram;
         }
       }
@@ -78,6 +80,10 @@ class StackDatagramConn final : public runtime::DatagramConn,
       std::lock_guard lock(_mutex);
       if (endedLocked()) co_return runtime::IoResult{0, runtime::closedError()};
       if (_writeDeadline.expired()) co_return runtime::IoResult{0, runtime::deadlineError()};
+      // The flow answered: what it read is no longer kept.
+      _answered = true;
+      _readUnanswered.clear();
+      _readUnansweredBytes = 0;
     }
     if (auto e = _endpoint->send(data)) co_return runtime::IoResult{0, e};
     co_return runtime::IoResult{data.size(), {}};
@@ -154,6 +160,15 @@ class StackDatagramConn final : public runtime::DatagramConn,
     _readers.wakeAll();
   }
 
+  std::optional<std::deque<std::vector<std::byte>>> takeUnanswered() override {
+    std::lock_guard lock(_mutex);
+    if (endedLocked() || _answered || _keptOverflow) return std::nullopt;
+    std::deque<std::vector<std::byte>> unanswered = std::exchange(_readUnanswered, {});
+    for (auto& datagram : _queue) unanswered.push_back(std::move(datagram));
+    closeLocked();  // gives the queued datagrams' bytes back to the stack's account
+    return unanswered;
+  }
+
  private:
   struct IdleAnswer {
     std::mutex mutex;
@@ -216,6 +231,20 @@ class StackDatagramConn final : public runtime::DatagramConn,
     _endpoint->closeRedelivering(std::move(unread));
   }
 
+  // Until the flow first answers, a copy of each datagram read stays for a stack that hands
+  // its traffic over (takeUnanswered), within the receive buffer: past it, none is kept.
+  void keepUnansweredLocked(const std::vector<std::byte>& datagram) {
+    if (_answered || _keptOverflow) return;
+    if (_readUnansweredBytes + datagram.size() > _limit) {
+      _keptOverflow = true;
+      _readUnanswered.clear();
+      _readUnansweredBytes = 0;
+      return;
+    }
+    _readUnansweredBytes += datagram.size();
+    _readUnanswered.push_back(datagram);
+  }
+
   // Nothing more is read or written: closed, the stack stopped, or being closed on the strand.
   bool endedLocked() const { return _closed || _endpointGone || _restarting; }
   bool readReady() const { return endedLocked() || _readDeadline.expired() || !_queue.empty(); }
@@ -253,6 +282,10 @@ class StackDatagramConn final : public runtime::DatagramConn,
   std::size_t _queuedBytes = 0;
   std::uint64_t _reads = 0;  // datagrams read
   bool _restarting = false;  // closeRestartingUnread() was called; the strand closes
+  bool _answered = false;    // a datagram was written back to the application
+  bool _keptOverflow = false;  // more was read unanswered than the receive buffer holds
+  std::deque<std::vector<std::byte>> _readUnanswered;  // copies of what was read before any answer
+  std::size_t _readUnansweredBytes = 0;
   runtime::detail::ConnWaitList _readers;
   runtime::detail::ConnDeadline _readDeadline;
   runtime::detail::ConnDeadline _writeDeadline;

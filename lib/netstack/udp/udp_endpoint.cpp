@@ -7,6 +7,8 @@
 
 #include <asio/post.hpp>
 
+#include <utility>
+
 namespace korvel::netstack {
 
 UdpEndpoint::UdpEndpoint(std::shared_ptr<Stack> stack, std::weak_ptr<UdpProtocol> protocol, TransportEndpointId id,
@@ -88,6 +90,18 @@ void UdpEndpoint::closeRedelivering(std::deque<std::vector<std::byte>> unread) {
   auto udp = _protocol.lock();
   if (!udp) return;
   for (const auto& payload : unread) udp->redeliver(_id, payload);
+}
+
+std::optional<std::deque<std::vector<std::byte>>> UdpEndpoint::handOverIfUnanswered() {
+  if (closed()) return std::nullopt;
+  std::optional<std::deque<std::vector<std::byte>>> taken;
+  if (!_sinkAttached) {
+    taken = std::exchange(_waiting, {});
+  } else if (auto reader = _sink.lock()) {
+    taken = reader->takeUnanswered();
+  }
+  if (taken) close();
+  return taken;
 }
 
 void UdpEndpoint::deliver(std::vector<std::byte> payload) {

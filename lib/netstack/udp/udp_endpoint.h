@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -52,6 +53,11 @@ class UdpEndpoint : public std::enable_shared_from_this<UdpEndpoint> {
   // Strand only: closes (unbinding at once) and offers each of `unread`, datagrams this
   // flow took but its reader never read, to the stack again as if they arrived now.
   void closeRedelivering(std::deque<std::vector<std::byte>> unread);
+
+  // Strand only, for a stack about to stop while another takes its traffic over: while the
+  // flow has sent nothing back to the application, closes it and answers the datagrams it
+  // took (DatagramSink::takeUnanswered); none, and the flow left open, once it answered.
+  std::optional<std::deque<std::vector<std::byte>>> handOverIfUnanswered();
 
   // Strand only, for the protocol: one received datagram, and the stack's stop.
   void deliver(std::vector<std::byte> payload);

@@ -1,6 +1,7 @@
 #include "lib/netstack/udp/udp_protocol.h"
 
 #include "lib/netstack/ip/protocol_numbers.h"
+#include "lib/netstack/stack/application_packet.h"
 #include "lib/netstack/udp/udp_header.h"
 #include "lib/runtime/conn_errors.h"
 
@@ -31,6 +32,26 @@ runtime::Result<std::shared_ptr<UdpEndpoint>> UdpProtocol::bind(const TransportE
   auto endpoint = std::make_shared<UdpEndpoint>(_stack.shared_from_this(), weak_from_this(), id, _options.receiveBuffer);
   _endpoints[id] = endpoint;
   return endpoint;
+}
+
+std::vector<PacketBuffer> UdpProtocol::handOverUnanswered() {
+  // Closing a flow unbinds it: the endpoints are gathered first.
+  std::vector<std::shared_ptr<UdpEndpoint>> bound;
+  bound.reserve(_endpoints.size());
+  for (const auto& [id, weak] : _endpoints) {
+    if (auto endpoint = weak.lock()) bound.push_back(std::move(endpoint));
+  }
+  std::vector<PacketBuffer> packets;
+  for (const auto& endpoint : bound) {
+    auto taken = endpoint->handOverIfUnanswered();
+    if (!taken) continue;
+    const TransportEndpointId& id = endpoint->id();
+    for (const auto& payload : *taken) {
+      packets.push_back(applicationPacket(
+          id, kProtocolUdp, buildUdpDatagram(id.remoteAddress, id.remotePort, id.localAddress, id.localPort, payload)));
+    }
+  }
+  return packets;
 }
 
 void UdpProtocol::unbind(const TransportEndpointId& id, const UdpEndpoint* endpoint) {

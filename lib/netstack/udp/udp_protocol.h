@@ -41,6 +41,14 @@ class UdpProtocol final : public TransportProtocol, public std::enable_shared_fr
   // Endpoints bound now; strand only.
   std::size_t boundEndpoints() const { return _endpoints.size(); }
 
+  // For a stack about to stop while another takes its traffic over (strand only): the
+  // datagrams of every flow that has sent nothing back to its application yet (a name
+  // lookup waiting for its answer, a flow still being dialled), as their applications sent
+  // them (UDP in IP, from the application to the destination); those flows are closed. Each
+  // flow's datagrams keep their order; the flows come in no order. Flows that answered are
+  // left alone.
+  std::vector<PacketBuffer> handOverUnanswered();
+
   // TransportProtocol.
   std::uint8_t protocolNumber() const override;
   DeliveryVerdict deliver(NetworkPacket& packet) override;

@@ -78,11 +78,12 @@ class Engine : public std::enable_shared_from_this<Engine> {
   void Stop();
   // Readies a move: the pump ends at once, while the tunnel and its carriers still run, so
   // that what the system sends from then on waits in the device for the next start, and
-  // the connection requests the tunnel read and has not answered are taken from it (before
-  // anything of the stop ends their dials). The stop that follows hands the adapter, with
-  // those requests, to `slot` instead of closing it; the session ends, the adapter and its
-  // device stay. Called before Stop, from outside the runtime's threads (it waits for the
-  // tunnel's stack); `slot` outlives the engine's stop.
+  // the connection requests the tunnel read and has not answered (and the datagrams of its
+  // UDP flows without an answer yet) are taken from it (before anything of the stop ends
+  // their dials). The stop that follows hands the adapter, with those packets, to `slot`
+  // instead of closing it; the session ends, the adapter and its device stay. Called
+  // before Stop, from outside the runtime's threads (it waits for the tunnel's stack);
+  // `slot` outlives the engine's stop.
   void handAdapterOnStop(HeldAdapter& slot);
 
   // The outbound pump over the engine's ring, on the host's runtime (the thread the

@@ -3,9 +3,10 @@
 // The adapter a stopping engine hands to the next start of the same adapter, so that the
 // system keeps its device, its addresses and its routes between two tunnels: what the
 // system sends into it meanwhile waits in the device's queue until the next tunnel's pump
-// reads it. The connection requests the stopping tunnel had read and not yet answered are
-// held with it, to reach the next tunnel before anything the device queued. At most one
-// adapter is held; holding another closes the earlier one.
+// reads it. The connection requests the stopping tunnel had read and not yet answered (and
+// the datagrams of its UDP flows without an answer yet) are held with it, to reach the next
+// tunnel before anything the device queued. At most one adapter is held; holding another
+// closes the earlier one.
 //
 //   engine->handAdapterOnStop(host.heldAdapter);  // before the stop of a tunnel that moves
 //   auto held = host.heldAdapter.take(name);       // the next start, instead of creating one

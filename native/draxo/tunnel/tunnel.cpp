@@ -137,13 +137,21 @@ Tunnel::~Tunnel() { Stop(); }
 
 std::vector<netstack::PacketBuffer> Tunnel::handOverUnansweredOpens() {
   if (!_stack || !_forwarder || _stack->stopped()) return {};
+  // On the stack's strand: the SYNs first, then the datagrams.
+  auto take = [forwarder = _forwarder, udp = _stack->transportAs<netstack::UdpProtocol>(netstack::kProtocolUdp)] {
+    std::vector<netstack::PacketBuffer> packets = forwarder->handOverUndecided();
+    if (udp) {
+      for (auto& datagram : udp->handOverUnanswered()) packets.push_back(std::move(datagram));
+    }
+    return packets;
+  };
   // On virtual time nothing of the runtime runs while this thread holds the clock.
-  if (_rt.isVirtual()) return _forwarder->handOverUndecided();
+  if (_rt.isVirtual()) return take();
   // The runtime's own thread could be the one the strand needs.
   if (_rt.runningInThisThread()) return {};
   auto handed = std::make_shared<std::promise<std::vector<netstack::PacketBuffer>>>();
   auto waiting = handed->get_future();
-  _stack->post([forwarder = _forwarder, handed] { handed->set_value(forwarder->handOverUndecided()); });
+  _stack->post([take, handed] { handed->set_value(take()); });
   try {
     return waiting.get();
   } catch (const std::future_error&) {

@@ -114,7 +114,8 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
   void untrack(const std::shared_ptr<runtime::Conn>& conn);
 
   // For a tunnel about to stop while the next one takes its adapter over: the connection
-  // requests its stack holds still unanswered (their destinations still being dialled), as
+  // requests its stack holds still unanswered (their destinations still being dialled), and
+  // the datagrams of its UDP flows that have had no answer yet (a name lookup's query), as
   // their applications sent them, for the next tunnel to answer; none of its requests is
   // refused from then on. Call it before Stop, from a thread that is not the runtime's,
   // after the adapter's reading stopped, so that every packet read is counted. Waits for

@@ -230,6 +230,52 @@ TEST(DatagramAdapter, AFlowEndedFromTheFarSideHandsWhatItNeverReadToANewFlow) {
   }
 }
 
+// A stack about to stop while another takes its traffic over hands on the datagrams of a
+// flow that has not answered its application yet (one still being dialled, a name lookup
+// waiting for its answer) as the application sent them, read or not, and closes that flow;
+// a flow that answered is left as it is.
+TEST(DatagramAdapter, AStackHandingItsTrafficOverGivesUpTheDatagramsOfFlowsWithoutAnAnswer) {
+  enum class Flow { neverRead, readUnanswered, answered };
+  for (const Flow flow : {Flow::neverRead, Flow::readUnanswered, Flow::answered}) {
+    SCOPED_TRACE(static_cast<int>(flow));
+    AdapterFixture f;
+    f.sendFromApp(bytesOf("second"));
+    if (flow != Flow::neverRead) {
+      (void)start(f.runtime, readOne(f.conn));  // takes "first"
+      f.clock.runUntilIdle();
+    }
+    if (flow == Flow::answered) {
+      (void)start(f.runtime, writeOne(f.conn, bytesOf("answer")));
+      f.clock.runUntilIdle();
+    }
+    const auto old = f.conn;
+    std::vector<PacketBuffer> handed;
+    f.stack->post([&] { handed = f.udp->handOverUnanswered(); });
+    f.clock.runUntilIdle();
+    if (flow == Flow::answered) {
+      EXPECT_TRUE(handed.empty());
+      EXPECT_EQ(f.udp->boundEndpoints(), 1u);
+      auto second = start(f.runtime, readOne(old));
+      f.clock.runUntilIdle();
+      EXPECT_EQ(second.value()->value(), bytesOf("second"));
+      continue;
+    }
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(f.udp->boundEndpoints(), 0u);
+    auto late = start(f.runtime, readOne(old));
+    f.clock.runUntilIdle();
+    EXPECT_TRUE(is(late.value()->error(), runtime::ErrorKind::closed)) << "the handed flow was read from";
+    // Taken in again (as the next stack takes them), they start the flow over, in order.
+    for (auto& packet : handed) f.inject(std::move(packet));
+    ASSERT_NE(f.conn, old);
+    auto first = start(f.runtime, readOne(f.conn));
+    auto second = start(f.runtime, readOne(f.conn));
+    f.clock.runUntilIdle();
+    EXPECT_EQ(first.value()->value(), bytesOf("first"));
+    EXPECT_EQ(second.value()->value(), bytesOf("second"));
+  }
+}
+
 TEST(DatagramAdapter, DroppingTheConnectionUnbindsTheFlow) {
   AdapterFixture f;
   EXPECT_EQ(f.udp->boundEndpoints(), 1u);

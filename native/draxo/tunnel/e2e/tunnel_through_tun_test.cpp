@@ -414,18 +414,38 @@ class UnansweredDialer final : public runtime::Dialer {
   std::atomic<int> waiting{0};
 };
 
+// The fixture's tunnel is the next one; the first, reading the adapter from the start,
+// dials for nobody.
+class TunnelMoveThroughTun : public TunnelThroughTun {
+ protected:
+  void SetUp() override {
+    TunnelThroughTun::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    adapter->stop();
+    auto made = Tunnel::newTunnel(*rt, runtime::CancelToken(), dialer, *adapter, [] {});
+    ASSERT_TRUE(made) << made.error().message();
+    first = *made;
+    adapter->start(first);
+  }
+  // The move: the adapter is no longer read, what the first tunnel left unanswered goes
+  // with it, and the first tunnel stops.
+  std::vector<netstack::PacketBuffer> move() {
+    adapter->stop();
+    std::vector<netstack::PacketBuffer> unanswered = first->handOverUnansweredOpens();
+    first->Stop();
+    return unanswered;
+  }
+
+  std::shared_ptr<UnansweredDialer> dialer = std::make_shared<UnansweredDialer>();
+  std::shared_ptr<Tunnel> first;
+};
+
 // A tunnel that stops while the next takes its adapter over hands on the connection request
 // it is still dialling for: the next tunnel answers the application's SYN at once, without
 // the kernel's retransmission a second later and without a reset from the tunnel that went.
-TEST_F(TunnelThroughTun, AMovedTunnelsUnansweredOpenIsAnsweredByTheNextOneWithoutARetransmission) {
+TEST_F(TunnelMoveThroughTun, AMovedTunnelsUnansweredOpenIsAnsweredByTheNextOneWithoutARetransmission) {
   LoopbackTcpServer server(serveEcho);
   ASSERT_TRUE(server.ok());
-  // The fixture's tunnel is the next one; the first dials for nobody.
-  adapter->stop();
-  auto dialer = std::make_shared<UnansweredDialer>();
-  auto first = Tunnel::newTunnel(*rt, runtime::CancelToken(), dialer, *adapter, [] {});
-  ASSERT_TRUE(first) << first.error().message();
-  adapter->start(*first);
 
   const int fd = socketInside(AF_INET, SOCK_STREAM);
   ASSERT_GE(fd, 0);
@@ -435,10 +455,7 @@ TEST_F(TunnelThroughTun, AMovedTunnelsUnansweredOpenIsAnsweredByTheNextOneWithou
   ASSERT_EQ(errno, EINPROGRESS);
   ASSERT_TRUE(eventually([&] { return dialer->waiting.load() == 1; })) << "the SYN never reached a dial";
 
-  // The move: the adapter is no longer read, the request goes with it, the tunnel stops.
-  adapter->stop();
-  std::vector<netstack::PacketBuffer> unanswered = (*first)->handOverUnansweredOpens();
-  (*first)->Stop();
+  std::vector<netstack::PacketBuffer> unanswered = move();
   ASSERT_EQ(unanswered.size(), 1u);
   EXPECT_TRUE(eventually([&] { return dialer->waiting.load() == 0; }));
 
@@ -460,6 +477,35 @@ TEST_F(TunnelThroughTun, AMovedTunnelsUnansweredOpenIsAnsweredByTheNextOneWithou
   ASSERT_EQ(::fcntl(fd, F_SETFL, 0), 0);
   const auto result = exchange(fd, data, /*halfClose=*/true);
   EXPECT_TRUE(result.received == data) << result.received.size() << " bytes came back";
+}
+
+// The same for a datagram whose flow the tunnel that moves is still dialling (a name
+// lookup's query, say): the next tunnel carries it and the application has its answer at
+// once, not after its own retry seconds later.
+TEST_F(TunnelMoveThroughTun, AMovedTunnelsDatagramStillBeingDialledIsCarriedByTheNextOne) {
+  LoopbackUdpEcho echo;
+  ASSERT_TRUE(echo.ok());
+
+  const int fd = socketInside(AF_INET, SOCK_DGRAM);
+  ASSERT_GE(fd, 0);
+  const auto to = socketAddress(kRemote4, echo.port());
+  ASSERT_EQ(::connect(fd, to.get(), to.length), 0);
+  timeval timeout{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  const auto query = pattern(48, 7);
+  ASSERT_EQ(::send(fd, query.data(), query.size(), 0), static_cast<ssize_t>(query.size()));
+  ASSERT_TRUE(eventually([&] { return dialer->waiting.load() == 1; })) << "the datagram never reached a dial";
+
+  std::vector<netstack::PacketBuffer> unanswered = move();
+  ASSERT_EQ(unanswered.size(), 1u);
+
+  ASSERT_TRUE(tunnel->WritePacketList(std::move(unanswered)).ok());
+  adapter->start(tunnel);
+  std::vector<std::byte> reply(2048);
+  const ssize_t n = ::recv(fd, reply.data(), reply.size(), 0);
+  ASSERT_EQ(n, static_cast<ssize_t>(query.size())) << "the datagram was never answered";
+  reply.resize(static_cast<std::size_t>(n));
+  EXPECT_TRUE(reply == query);
 }
 
 TEST_F(TunnelThroughTun, StopEndsOpenFlowsAndClosesTheCarrierOnce) {
