@@ -427,6 +427,15 @@ class TunnelMoveThroughTun : public TunnelThroughTun {
     first = *made;
     adapter->start(first);
   }
+  void TearDown() override {
+    // The first tunnel goes before the fixture's runtime, as the next one does.
+    if (first) {
+      first->Stop();
+      EXPECT_TRUE(eventually([&] { return first.use_count() == 1; })) << "flow tasks still hold the first tunnel";
+      first.reset();
+    }
+    TunnelThroughTun::TearDown();
+  }
   // The move: the adapter is no longer read, what the first tunnel left unanswered goes
   // with it, and the first tunnel stops.
   std::vector<netstack::PacketBuffer> move() {
