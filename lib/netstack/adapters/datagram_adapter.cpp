@@ -80,10 +80,7 @@ class StackDatagramConn final : public runtime::DatagramConn,
       std::lock_guard lock(_mutex);
       if (endedLocked()) co_return runtime::IoResult{0, runtime::closedError()};
       if (_writeDeadline.expired()) co_return runtime::IoResult{0, runtime::deadlineError()};
-      // The flow answered: what it read is no longer kept.
-      _answered = true;
-      _readUnanswered.clear();
-      _readUnansweredBytes = 0;
+      stopKeepingLocked();  // the flow answered
     }
     if (auto e = _endpoint->send(data)) co_return runtime::IoResult{0, e};
     co_return runtime::IoResult{data.size(), {}};
@@ -162,7 +159,7 @@ class StackDatagramConn final : public runtime::DatagramConn,
 
   std::optional<std::deque<std::vector<std::byte>>> takeUnanswered() override {
     std::lock_guard lock(_mutex);
-    if (endedLocked() || _answered || _keptOverflow) return std::nullopt;
+    if (endedLocked() || !_keeping) return std::nullopt;
     std::deque<std::vector<std::byte>> unanswered = std::exchange(_readUnanswered, {});
     for (auto& datagram : _queue) unanswered.push_back(std::move(datagram));
     closeLocked();  // gives the queued datagrams' bytes back to the stack's account
@@ -234,15 +231,19 @@ class StackDatagramConn final : public runtime::DatagramConn,
   // Until the flow first answers, a copy of each datagram read stays for a stack that hands
   // its traffic over (takeUnanswered), within the receive buffer: past it, none is kept.
   void keepUnansweredLocked(const std::vector<std::byte>& datagram) {
-    if (_answered || _keptOverflow) return;
+    if (!_keeping) return;
     if (_readUnansweredBytes + datagram.size() > _limit) {
-      _keptOverflow = true;
-      _readUnanswered.clear();
-      _readUnansweredBytes = 0;
+      stopKeepingLocked();
       return;
     }
     _readUnansweredBytes += datagram.size();
     _readUnanswered.push_back(datagram);
+  }
+
+  void stopKeepingLocked() {
+    _keeping = false;
+    _readUnanswered.clear();
+    _readUnansweredBytes = 0;
   }
 
   // Nothing more is read or written: closed, the stack stopped, or being closed on the strand.
@@ -282,8 +283,9 @@ class StackDatagramConn final : public runtime::DatagramConn,
   std::size_t _queuedBytes = 0;
   std::uint64_t _reads = 0;  // datagrams read
   bool _restarting = false;  // closeRestartingUnread() was called; the strand closes
-  bool _answered = false;    // a datagram was written back to the application
-  bool _keptOverflow = false;  // more was read unanswered than the receive buffer holds
+  // Until a datagram is written back to the application, or more was read unanswered than
+  // the receive buffer holds.
+  bool _keeping = true;
   std::deque<std::vector<std::byte>> _readUnanswered;  // copies of what was read before any answer
   std::size_t _readUnansweredBytes = 0;
   runtime::detail::ConnWaitList _readers;
