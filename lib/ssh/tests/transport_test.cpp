@@ -673,10 +673,15 @@ class OpenAheadTest : public ::testing::Test {
     for (auto& task : tasks) ASSERT_TRUE(task.waitDone());
   }
 
-  // Both ends on the test's runtime, over loopback TCP.
+  // Both ends on the test's runtime, over loopback TCP. The socket buffers have fixed sizes:
+  // grown by the kernel they could hold most of the transfer, so that the server's writes
+  // never wait and each re-key waits behind megabytes; the client's holds more than one of
+  // the transport's reads, so what follows a read is there for the opening thread.
   runtime::PipeEnds tcpPair() {
     runtime::conntest::LoopbackTcpPair loopback;
     EXPECT_TRUE(loopback.open(rt, "127.0.0.1"));
+    loopback.client->set_option(asio::socket_base::receive_buffer_size(1024 * 1024));
+    loopback.server->set_option(asio::socket_base::send_buffer_size(128 * 1024));
     const auto protocol = loopback.server->local_endpoint().protocol();
     asio::ip::tcp::socket server(rt.executor(), protocol, loopback.server->release());
     return {runtime::TcpConn::adopt(rt, std::move(*loopback.client)), runtime::TcpConn::adopt(rt, std::move(server))};
