@@ -548,12 +548,14 @@ TEST(TransportSettingsTest, SupportedAlgorithmsAreWhatIsImplemented) {
 namespace korvel::ssh {
 namespace {
 
-// Several writers tag their payloads; the reader checks each writer's order.
-asio::awaitable<runtime::Error> sendTagged(std::shared_ptr<Transport> t, int writer, int count, std::size_t size = 0) {
+// Several writers tag their payloads; the reader checks each writer's order. Writer 0 asks
+// for a key exchange halfway unless `reKeyHalfway` is false.
+asio::awaitable<runtime::Error> sendTagged(std::shared_ptr<Transport> t, int writer, int count, std::size_t size = 0,
+                                           bool reKeyHalfway = true) {
   for (int i = 0; i < count; ++i) {
     Bytes payload = numbered(i, size != 0 ? size : 2000 + 1000 * writer);
     payload[5] = static_cast<std::uint8_t>(writer);
-    if (i == count / 2 && writer == 0) (void)t->requestKeyExchange();
+    if (reKeyHalfway && i == count / 2 && writer == 0) (void)t->requestKeyExchange();
     if (auto err = co_await t->writePacket(std::move(payload))) co_return err;
   }
   co_return runtime::Error();
@@ -582,13 +584,35 @@ asio::awaitable<runtime::Error> receiveTagged(std::shared_ptr<Transport> t, int 
 
 asio::awaitable<bool> waitFor(runtime::Chan<bool> signal) { co_return (co_await signal.recv()).ok(); }
 
+// Where the readers of a transfer meet after their first packet, when each has made its
+// first read: a reader on the runtime's one thread would otherwise read for as long as its
+// socket has bytes before the next reader had its turn.
+struct FirstReads {
+  explicit FirstReads(int readers) : readers(readers) {}
+  int readers;
+  runtime::Chan<bool> arrived{16};
+  runtime::Chan<bool> go{16};
+};
+
+asio::awaitable<bool> letGoTogether(std::shared_ptr<FirstReads> gate) {
+  for (int i = 0; i < gate->readers; ++i) {
+    if (!(co_await gate->arrived.recv())) co_return false;
+  }
+  for (int i = 0; i < gate->readers; ++i) gate->go.trySend(true);
+  co_return true;
+}
+
 // Reads `writers` times `count` tagged payloads of `size` bytes (sendTagged), each writer's
-// in its order and whole.
+// in its order and whole; with a `gate`, waits there after the first.
 asio::awaitable<runtime::Error> receiveInOrder(std::shared_ptr<Transport> t, int writers, int count,
-                                               std::size_t size) {
+                                               std::size_t size, std::shared_ptr<FirstReads> gate = nullptr) {
   std::vector<int> next(static_cast<std::size_t>(writers), 0);
   for (int n = 0; n < writers * count; ++n) {
     auto payload = co_await t->readPacket();
+    if (n == 0 && gate) {
+      gate->arrived.trySend(true);
+      (void)co_await gate->go.recv();
+    }
     if (!payload) co_return payload.error();
     const int writer = (*payload)[5];
     if (writer >= writers) co_return runtime::Error::make(runtime::ErrorKind::other, "no such writer");
@@ -652,7 +676,11 @@ class OpenAheadTest : public ::testing::Test {
     std::vector<Spawned<runtime::Error>> readers;
     runtime::Chan<bool> none(1);
     for (auto& pair : made) {
-      for (int w = 0; w < kWriters; ++w) tasks.push_back(spawnOn(rt, sendTagged(pair.server, w, kCount, kSize)));
+      // The re-keys are the client's: one the server asked for before the client reads would
+      // hold the server's writes before its socket is full.
+      for (int w = 0; w < kWriters; ++w) {
+        tasks.push_back(spawnOn(rt, sendTagged(pair.server, w, kCount, kSize, false)));
+      }
       // The server reads too: the client's re-keys need its answers.
       tasks.push_back(spawnOn(rt, receiveTagged(pair.server, 0, 0, none)));
     }
@@ -661,7 +689,13 @@ class OpenAheadTest : public ::testing::Test {
     if (overTcp) {
       for (auto& end : serverEnds) ASSERT_TRUE(runtime::conntest::waitUntilParked(*end, 0, 1));
     }
-    for (auto& pair : made) readers.push_back(spawnOn(rt, receiveInOrder(pair.client, kWriters, kCount, kSize)));
+    // The readers go on together once each has made its first read (FirstReads).
+    auto gate = std::make_shared<FirstReads>(static_cast<int>(made.size()));
+    auto together = spawnOn(rt, letGoTogether(gate));
+    for (auto& pair : made) {
+      readers.push_back(spawnOn(rt, receiveInOrder(pair.client, kWriters, kCount, kSize, gate)));
+    }
+    ASSERT_TRUE(together.waitDone());
     for (std::size_t i = 0; i < made.size(); ++i) {
       ASSERT_TRUE(readers[i].waitDone());
       made[i].received = readers[i].value();
