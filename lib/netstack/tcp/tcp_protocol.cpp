@@ -222,6 +222,14 @@ void TcpProtocol::deliverControl(const ControlMessage& message) {
   (void)message;
 }
 
+void TcpProtocol::resetAll(const runtime::Error& why) {
+  // A connection that ends leaves the map: the walk is over a copy.
+  std::vector<std::shared_ptr<Connection>> connections;
+  connections.reserve(_connections.size());
+  for (const auto& [id, c] : _connections) connections.push_back(c);
+  for (const auto& c : connections) c->abortWithReset(why);
+}
+
 void TcpProtocol::shutdown() {
   if (_stopped) return;
   _stopped = true;

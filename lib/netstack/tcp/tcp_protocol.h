@@ -60,6 +60,9 @@ class TcpProtocol final : public TransportProtocol, private ConnectionOwner {
   std::shared_ptr<Connection> openConnection(const TransportEndpointId& id);
   // Refuses a connection request: RST|ACK acknowledging the SYN at `synSeq`.
   void refuseRequest(const TransportEndpointId& id, std::uint32_t synSeq);
+  // Ends every connection with a reset sent to its peer, each failing with `why`; the
+  // protocol goes on taking new ones.
+  void resetAll(const runtime::Error& why);
 
   // For adapters and requests off the strand; valid after shutdown (it then refuses).
   const std::shared_ptr<StrandGate>& gate() const { return _gate; }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <future>
+#include <limits>
 
 namespace korvel::core::tunnel {
 
@@ -137,26 +138,47 @@ Tunnel::~Tunnel() { Stop(); }
 
 std::vector<netstack::PacketBuffer> Tunnel::handOverUnansweredOpens() {
   if (!_stack || !_forwarder || _stack->stopped()) return {};
-  // On the stack's strand: the SYNs first, then the datagrams.
-  auto take = [forwarder = _forwarder, udp = _stack->transportAs<netstack::UdpProtocol>(netstack::kProtocolUdp)] {
-    std::vector<netstack::PacketBuffer> packets = forwarder->handOverUndecided();
-    if (udp) {
-      for (auto& datagram : udp->handOverUnanswered()) packets.push_back(std::move(datagram));
-    }
-    return packets;
+  struct HandOver {
+    std::vector<netstack::PacketBuffer> handed;  // for the next tunnel
+    std::vector<netstack::PacketBuffer> outbound;  // for the applications, the resets among it
   };
-  // On virtual time nothing of the runtime runs while this thread holds the clock.
-  if (_rt.isVirtual()) return take();
-  // The runtime's own thread could be the one the strand needs.
-  if (_rt.runningInThisThread()) return {};
-  auto handed = std::make_shared<std::promise<std::vector<netstack::PacketBuffer>>>();
-  auto waiting = handed->get_future();
-  _stack->post([take, handed] { handed->set_value(take()); });
-  try {
-    return waiting.get();
-  } catch (const std::future_error&) {
-    return {};  // the strand was torn down without running it
+  // On the stack's strand: the SYNs first, then the datagrams; then the connections already
+  // answered are reset, and what the stack queued for the adapter, those resets last, is
+  // taken from the link at once, so that it is written before the stop closes the link.
+  auto take = [forwarder = _forwarder, link = _link, udp = _stack->transportAs<netstack::UdpProtocol>(netstack::kProtocolUdp),
+               tcp = _stack->transportAs<netstack::tcp::TcpProtocol>(netstack::kProtocolTcp)] {
+    HandOver out;
+    out.handed = forwarder->handOverUndecided();
+    if (udp) {
+      for (auto& datagram : udp->handOverUnanswered()) out.handed.push_back(std::move(datagram));
+    }
+    if (tcp) tcp->resetAll(runtime::Error::make(runtime::ErrorKind::closed, "DRAXO the tunnel moved on"));
+    if (link) link->drain(out.outbound, std::numeric_limits<std::size_t>::max());
+    return out;
+  };
+  HandOver out;
+  if (_rt.isVirtual()) {
+    // On virtual time nothing of the runtime runs while this thread holds the clock.
+    out = take();
+  } else {
+    // The runtime's own thread could be the one the strand needs.
+    if (_rt.runningInThisThread()) return {};
+    auto handed = std::make_shared<std::promise<HandOver>>();
+    auto waiting = handed->get_future();
+    _stack->post([take, handed] { handed->set_value(take()); });
+    try {
+      out = waiting.get();
+    } catch (const std::future_error&) {
+      return {};  // the strand was torn down without running it
+    }
   }
+  if (!out.outbound.empty()) {
+    // A write that fails finds the adapter's session ending under the move: those packets
+    // cannot go, and the tunnel ends anyway.
+    std::size_t oversize = 0;
+    (void)_writer.SendPacketList(out.outbound, oversize);
+  }
+  return std::move(out.handed);
 }
 
 void Tunnel::Stop() {

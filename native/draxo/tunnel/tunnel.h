@@ -117,9 +117,11 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
   // requests its stack holds still unanswered (their destinations still being dialled), and
   // the datagrams of its UDP flows that have had no answer yet (a name lookup's query), as
   // their applications sent them, for the next tunnel to answer; none of its requests is
-  // refused from then on. Call it before Stop, from a thread that is not the runtime's,
-  // after the adapter's reading stopped, so that every packet read is counted. Waits for
-  // the stack's strand; empty when it has stopped already.
+  // refused from then on. The connections it answered already cannot go with it: each is
+  // reset towards its application, which learns at once that it ended instead of waiting
+  // for an answer that will not come. Call it before Stop, from a thread that is not the
+  // runtime's, after the adapter's reading stopped, so that every packet read is counted.
+  // Waits for the stack's strand; empty when it has stopped already.
   std::vector<netstack::PacketBuffer> handOverUnansweredOpens();
   // Stops the tunnel once; later calls do nothing.
   void Stop();

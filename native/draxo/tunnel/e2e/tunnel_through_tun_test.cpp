@@ -422,7 +422,7 @@ class TunnelMoveThroughTun : public TunnelThroughTun {
     TunnelThroughTun::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     adapter->stop();
-    auto made = Tunnel::newTunnel(*rt, runtime::CancelToken(), dialer, *adapter, [] {});
+    auto made = Tunnel::newTunnel(*rt, runtime::CancelToken(), firstDialer(), *adapter, [] {});
     ASSERT_TRUE(made) << made.error().message();
     first = *made;
     adapter->start(first);
@@ -445,9 +445,42 @@ class TunnelMoveThroughTun : public TunnelThroughTun {
     return unanswered;
   }
 
+  virtual std::shared_ptr<runtime::Dialer> firstDialer() { return dialer; }
+
   std::shared_ptr<UnansweredDialer> dialer = std::make_shared<UnansweredDialer>();
   std::shared_ptr<Tunnel> first;
 };
+
+// The same with a first tunnel whose dials are answered.
+class TunnelMoveAfterAnswers : public TunnelMoveThroughTun {
+ protected:
+  std::shared_ptr<runtime::Dialer> firstDialer() override { return std::make_shared<LoopbackSocketDialer>(*rt, true); }
+};
+
+// A connection the tunnel that moves has answered cannot go with it: its application, which
+// waits for the answer to what it sent, learns at once that the connection ended (a reset)
+// instead of waiting on for as long as it waits.
+TEST_F(TunnelMoveAfterAnswers, AConnectionTheMovedTunnelAnsweredIsResetTowardsItsApplication) {
+  LoopbackTcpServer server(serveEcho);
+  ASSERT_TRUE(server.ok());
+  const int fd = connectInside(kRemote4, server.port());
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fcntl(fd, F_SETFL, 0), 0);
+  const auto data = pattern(1000, 5);
+  ASSERT_TRUE(writeAll(fd, data.data(), data.size()));
+  std::vector<std::byte> echoed(data.size());
+  ASSERT_TRUE(readExactly(fd, echoed.data(), echoed.size()));
+
+  EXPECT_TRUE(move().empty());
+
+  timeval timeout{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  std::byte byte{};
+  const ssize_t n = ::recv(fd, &byte, 1, 0);
+  const int error = errno;
+  ASSERT_EQ(n, -1) << "the connection gave " << n;
+  EXPECT_EQ(error, ECONNRESET) << std::strerror(error);
+}
 
 // A tunnel that stops while the next takes its adapter over hands on the connection request
 // it is still dialling for: the next tunnel answers the application's SYN at once, without
