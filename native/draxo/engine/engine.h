@@ -80,7 +80,8 @@ class Engine : public std::enable_shared_from_this<Engine> {
   // that what the system sends from then on waits in the device for the next start, and
   // the connection requests the tunnel read and has not answered (and the datagrams of its
   // UDP flows without an answer yet) are taken from it (before anything of the stop ends
-  // their dials). The stop that follows hands the adapter, with those packets, to `slot`
+  // their dials), and the connections it answered are reset towards their applications.
+  // The stop that follows hands the adapter, with those packets, to `slot`
   // instead of closing it; the session ends, the adapter and its device stay. Called
   // before Stop, from outside the runtime's threads (it waits for the tunnel's stack);
   // `slot` outlives the engine's stop.
