@@ -50,6 +50,8 @@ class AdapterWriter final : public PacketWriter {
   // once closed.
   bool TakesOffloads() const override;
 
+  // Waits until every list SendPacketList took is in the ring (or the writer closed).
+  void flush() { _thread.flush(); }
   void close();
 
  private:

@@ -161,8 +161,8 @@ bool ReactorPump::Start() {
   return true;
 }
 
-void ReactorPump::Close() {
-  std::call_once(_once, [this] {
+void ReactorPump::StopReading() {
+  std::call_once(_readingOnce, [this] {
     bool started = false;
     {
       std::lock_guard lock(_mu);
@@ -170,21 +170,26 @@ void ReactorPump::Close() {
       started = _started;
     }
     _state->stop.cancel();
-    if (started) {
-      if (_rt.isVirtual() || _state->strand.running_in_this_thread()) {
-        // Nothing of the pump runs meanwhile: on its strand, or on virtual time, where
-        // the runtime runs only in the thread that drives the clock.
-        _state->release();
-      } else if (_rt.runningInThisThread()) {
-        // Another of the runtime's handlers: waiting here could hold up the very thread
-        // the release needs. The stop signal keeps the pump from reading on.
-        asio::post(_state->strand, [state = _state] { state->release(); });
-      } else {
-        asio::post(_state->strand, [state = _state] { state->releaseAndSignal(); });
-        std::unique_lock lock(_state->releaseMu);
-        _state->releaseCv.wait(lock, [this] { return _state->releaseDone; });
-      }
+    if (!started) return;
+    if (_rt.isVirtual() || _state->strand.running_in_this_thread()) {
+      // Nothing of the pump runs meanwhile: on its strand, or on virtual time, where
+      // the runtime runs only in the thread that drives the clock.
+      _state->release();
+    } else if (_rt.runningInThisThread()) {
+      // Another of the runtime's handlers: waiting here could hold up the very thread
+      // the release needs. The stop signal keeps the pump from reading on.
+      asio::post(_state->strand, [state = _state] { state->release(); });
+    } else {
+      asio::post(_state->strand, [state = _state] { state->releaseAndSignal(); });
+      std::unique_lock lock(_state->releaseMu);
+      _state->releaseCv.wait(lock, [this] { return _state->releaseDone; });
     }
+  });
+}
+
+void ReactorPump::Close() {
+  std::call_once(_once, [this] {
+    StopReading();
     if (_ring) _ring->end();
     _ring.reset();
   });

@@ -23,21 +23,23 @@ namespace korvel::core::pump {
 // burst never piles up ahead of the stack. A receive failure other than "no more items",
 // or a failed watch ("draxo: wait for packet: %w"), is recorded and ends the reading.
 //
-// The watch is made (Start) and released (Close) on the runtime, on a duplicate of the
-// descriptor that the pump owns, so the reactor never holds a number the device has
-// closed or that another descriptor has taken since.
+// The watch is made (Start) and released (StopReading, or Close) on the runtime, on a
+// duplicate of the descriptor that the pump owns, so the reactor never holds a number the
+// device has closed or that another descriptor has taken since.
 //
-// New, then started (Start), then closed (Close); a pump closed before it started never
-// starts. Start and Close may be called from any thread. Close fires the stop signal (a
-// read in progress stops before its next receive and hands what it took to the sink)
-// and:
+// New, then started (Start), then closed (Close); a pump stopped or closed before it
+// started never starts. Start, StopReading and Close may be called from any thread.
+// StopReading fires the stop signal (a read in progress stops before its next receive and
+// hands what it took to the sink) and:
 //  - from a thread outside the runtime, waits until the runtime has released the watch,
 //    so that once it returns the sink is never called again; the runtime must keep
 //    running meanwhile, and the caller holds nothing the sink takes;
 //  - on the runtime's thread (from the sink, say), or on virtual time (whose runtime
 //    runs only in the thread that drives the clock), releases the watch without waiting
-//    for anything;
-// then ends the ring and lets go of it. The runtime outlives the pump.
+//    for anything.
+// The ring stays open, so that what the tunnel still has for the system can be written
+// into it. Close stops the reading (when StopReading has not), then ends the ring and lets
+// go of it. The runtime outlives the pump.
 class ReactorPump {
  public:
   ReactorPump(runtime::Runtime& rt, std::shared_ptr<platform::wintun::Session> ring, PacketSink sink,
@@ -49,7 +51,8 @@ class ReactorPump {
 
   // Starts watching the ring on the runtime: true, or false when already started or closed.
   bool Start();
-  // See above. Runs once: later and concurrent calls return when the first is done.
+  // See above. Each runs once: later and concurrent calls return when the first is done.
+  void StopReading();
   void Close();
 
   struct State;
@@ -58,6 +61,7 @@ class ReactorPump {
   runtime::Runtime& _rt;
   std::shared_ptr<platform::wintun::Session> _ring;
   std::shared_ptr<State> _state;
+  std::once_flag _readingOnce;
   std::once_flag _once;
   std::mutex _mu;
   bool _started = false;  // under _mu

@@ -89,8 +89,10 @@ runtime::Error WriteThread::send(std::vector<netstack::PacketBuffer>& packets, s
     if (err && !_failed) _failed = err;
     // Another caller may have queued a list while this one wrote.
     const bool wake = !_queue.empty() && _threadWaiting;
+    const bool flushed = _flushing != 0;
     lock.unlock();
     if (wake) _work.notify_one();
+    if (flushed) _room.notify_all();
     return err;
   }
 
@@ -172,6 +174,13 @@ void WriteThread::run() {
     if (_spare.size() < kSpareLists) _spare.push_back(std::move(pending.packets));
     _room.notify_all();
   }
+}
+
+void WriteThread::flush() {
+  std::unique_lock lock(_mu);
+  ++_flushing;
+  _room.wait(lock, [&] { return _stopped || (_queue.empty() && !_writing); });
+  --_flushing;
 }
 
 void WriteThread::stop() {

@@ -69,6 +69,8 @@ class WriteThread {
   // failure of an earlier write, or "draxo: adapter is closed" after stop().
   runtime::Error send(std::vector<netstack::PacketBuffer>& packets, std::size_t& skipped);
 
+  // Waits until every list given so far is written (or the thread stopped).
+  void flush();
   // Ends the thread: what waits is dropped, a caller waiting for room returns closed.
   void stop();
 
@@ -87,13 +89,14 @@ class WriteThread {
 
   std::mutex _mu;
   std::condition_variable _work;  // the thread waits for lists
-  std::condition_variable _room;  // a caller waits for room
+  std::condition_variable _room;  // a caller waits for room, or for the lists to be written
   std::deque<Pending> _queue;                               // under _mu
   std::vector<std::vector<netstack::PacketBuffer>> _spare;  // emptied lists, under _mu
   std::size_t _queuedBytes = 0;                             // under _mu
   bool _writing = false;       // a list is being written (by the thread or a caller), under _mu
   bool _stopped = false;       // under _mu
   bool _threadWaiting = false; // the thread waits for lists (senders wake it), under _mu
+  std::size_t _flushing = 0;   // callers waiting in flush(), under _mu
   std::atomic<std::uint64_t> _listsQueued{0};  // lists queued so far, watched by the thread
   runtime::Error _failed;      // the first failed write, under _mu
   std::size_t _skipped = 0;    // skipped by the thread's writes since the last send, under _mu

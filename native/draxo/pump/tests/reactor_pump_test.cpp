@@ -1,5 +1,7 @@
 #include "native/draxo/pump/reactor_pump.h"
 
+#include "native/draxo/pump/adapter_writer.h"
+
 #include "lib/netstack/link/channel_link.h"
 #include "lib/netstack/stack/stack.h"
 #include "lib/netstack/stack/tests/test_packets.h"
@@ -213,6 +215,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReactorPumpClose,
                            }
                            return "unknown";
                          });
+
+// A pump that stopped reading delivers nothing more, and its ring stays open for what goes
+// towards the system until Close ends it.
+TEST_F(ReactorPumpTest, StoppedReadingLeavesTheRingOpenForWritesUntilClose) {
+  ReactorPump pump(rt, ring.session, loggingSink(log), loggingRecorder(log));
+  ASSERT_TRUE(pump.Start());
+  ASSERT_TRUE(ring.device->systemSend(packetNumbered(1)));
+  ASSERT_TRUE(log.waitPackets(1, kHangGuard));
+  pump.StopReading();
+
+  ASSERT_TRUE(ring.device->systemSend(packetNumbered(2)));
+  std::promise<void> drained;
+  rt.post([&] { drained.set_value(); });
+  ASSERT_EQ(drained.get_future().wait_for(kHangGuard), std::future_status::ready);
+  EXPECT_EQ(log.packetCount(), 1u);
+  EXPECT_FALSE(pump.Start());
+
+  AdapterWriter writer(ring.session);
+  EXPECT_TRUE(writer.WritePacket(packetNumbered(3)).ok());
+  EXPECT_EQ(ring.device->systemReceive(), std::optional<std::vector<std::byte>>(packetNumbered(3)));
+  pump.Close();
+  EXPECT_FALSE(ring.device->sessionRunning());
+  EXPECT_FALSE(writer.WritePacket(packetNumbered(4)).ok());
+}
 
 // On virtual time the pump reads when the clock is driven, and Close from the driving
 // thread returns without the clock moving.

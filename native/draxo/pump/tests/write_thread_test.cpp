@@ -230,6 +230,34 @@ TEST(WriteThread, ListsAfterALargeOneWaitBehindItAndGoInTheirOrderInOneWrite) {
   EXPECT_EQ(recorder.numbers(), (std::vector<std::size_t>{1, 2, 3, 4, 5, 6}));
 }
 
+// A flush returns once the lists queued before it are written, the one being written when
+// it began included; after a stop it returns at once.
+TEST(WriteThread, AFlushReturnsOnceEveryListGivenBeforeItIsWritten) {
+  Recorder recorder;
+  recorder.gateList(1);
+  WriteThread thread(recorder.write());
+  std::size_t skipped = 0;
+  auto gated = listOf({{1, kLarge}});
+  ASSERT_TRUE(thread.send(gated, skipped).ok());
+  recorder.waitAtGate();
+  auto behind = listOf({{2, kLarge}, {3, 40}});
+  ASSERT_TRUE(thread.send(behind, skipped).ok());
+
+  std::promise<std::size_t> writtenAtFlush;
+  std::thread flusher([&] {
+    thread.flush();
+    writtenAtFlush.set_value(recorder.written());
+  });
+  recorder.open();
+  auto written = writtenAtFlush.get_future();
+  ASSERT_EQ(written.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(written.get(), 3u);
+  flusher.join();
+
+  thread.stop();
+  thread.flush();
+}
+
 TEST(WriteThread, AFailedWriteFailsTheCallsAfterItAndNothingQueuedBehindItIsWritten) {
   Recorder recorder;
   recorder.gateList(1);
