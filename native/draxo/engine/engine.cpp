@@ -26,7 +26,7 @@ Engine::Engine(EngineStart start, time::Clock& clock)
   // The ring is read on the runtime the tunnels run on, so that a batch reaches the
   // tunnel's stack on the same thread.
   if (_session && _host && _host->rt) {
-    _pump = std::make_unique<pump::ReactorPump>(
+    _pump = std::make_shared<pump::ReactorPump>(
         *_host->rt, _session,
         pump::PacketSink([this](std::vector<netstack::PacketBuffer> packets) { return deliverPackets(std::move(packets)); }),
         [this](runtime::Error err) { setErr(std::move(err)); });
@@ -82,13 +82,20 @@ void Engine::handAdapterOnStop(HeldAdapter& slot) {
   // The tunnel stops reading the adapter now, while its carriers still run: what the
   // system sends from here on stays queued in the device for the next tunnel, and the
   // connection requests still being dialled are taken before the stop's cancel ends their
-  // dials (and answers them with a reset).
-  closePump();
+  // dials (and answers them with a reset). The ring stays open until the resets of the
+  // connections the tunnel answered are in it: the stop's teardown ends it.
+  std::shared_ptr<pump::ReactorPump> pump;
+  {
+    std::lock_guard lock(_mu);
+    pump = _pump;
+  }
+  if (pump) pump->StopReading();
   handOverUnansweredOpens();
+  if (_writer) _writer->flush();
 }
 
 void Engine::closePump() {
-  std::unique_ptr<pump::ReactorPump> pump;
+  std::shared_ptr<pump::ReactorPump> pump;
   {
     std::lock_guard lock(_mu);
     pump = std::move(_pump);

@@ -76,11 +76,12 @@ class Engine : public std::enable_shared_from_this<Engine> {
   // yet gives up without starting. Runs once; a call while the first still runs waits for
   // it, later calls return at once.
   void Stop();
-  // Readies a move: the pump ends at once, while the tunnel and its carriers still run, so
-  // that what the system sends from then on waits in the device for the next start, and
-  // the connection requests the tunnel read and has not answered (and the datagrams of its
-  // UDP flows without an answer yet) are taken from it (before anything of the stop ends
-  // their dials), and the connections it answered are reset towards their applications.
+  // Readies a move: the pump stops reading at once, while the tunnel and its carriers still
+  // run, so that what the system sends from then on waits in the device for the next
+  // start, and the connection requests the tunnel read and has not answered (and the
+  // datagrams of its UDP flows without an answer yet) are taken from it (before anything of
+  // the stop ends their dials), and the connections it answered are reset towards their
+  // applications: the resets are in the ring when this returns.
   // The stop that follows hands the adapter, with those packets, to `slot`
   // instead of closing it; the session ends, the adapter and its device stay. Called
   // before Stop, from outside the runtime's threads (it waits for the tunnel's stack);
@@ -193,7 +194,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
   std::shared_ptr<platform::wintun::Session> _session;
   std::shared_ptr<pump::AdapterWriter> _writer;
   std::shared_ptr<netplatform::SocketProtector> _protector;
-  std::unique_ptr<pump::ReactorPump> _pump;  // under _mu
+  std::shared_ptr<pump::ReactorPump> _pump;  // under _mu
   std::vector<netstack::PacketBuffer> _unanswered;  // under _mu: for the pump's start, or the next start's
   tunnel::OwnerResolver _owners;
   std::shared_ptr<start::Tunnel> _tunnel;  // under _mu

@@ -29,6 +29,7 @@ Tunnel::Tunnel(PrivateTag, runtime::Runtime& rt, runtime::WithCancel context, st
       _settings(settings),
       _ctx(std::move(context.token)),
       _cancel(std::move(context.cancel)),
+      _output(rt, _ctx),
       _dialer(std::move(dialer)),
       _writer(writer),
       _slots(settings.maxConcurrentFlows),
@@ -130,7 +131,7 @@ runtime::Error Tunnel::build() {
   });
 
   _alive.store(true, std::memory_order_release);
-  _rt.spawn(output(weak, _link, _ctx, _settings.packetBatchLimit));
+  _output.spawn(output(weak, _link, _output.token(), _settings.packetBatchLimit));
   return {};
 }
 
@@ -156,13 +157,17 @@ std::vector<netstack::PacketBuffer> Tunnel::handOverUnansweredOpens() {
     if (link) link->drain(out.outbound, std::numeric_limits<std::size_t>::max());
     return out;
   };
+  // The runtime's own thread could be the one the strand needs.
+  if (!_rt.isVirtual() && _rt.runningInThisThread()) return {};
+  // The output task stops first: a packet the link handed to it goes to the writer before
+  // the task ends, and every packet queued after that stays in the link for the drain.
+  _output.cancel();
   HandOver out;
   if (_rt.isVirtual()) {
     // On virtual time nothing of the runtime runs while this thread holds the clock.
     out = take();
   } else {
-    // The runtime's own thread could be the one the strand needs.
-    if (_rt.runningInThisThread()) return {};
+    (void)_output.joinBlocking();
     auto handed = std::make_shared<std::promise<HandOver>>();
     auto waiting = handed->get_future();
     _stack->post([take, handed] { handed->set_value(take()); });

@@ -8,6 +8,7 @@
 #include "lib/runtime/dialer.h"
 #include "lib/runtime/result.h"
 #include "lib/runtime/runtime.h"
+#include "lib/runtime/task_group.h"
 #include "native/draxo/budget/adapter_budget.h"
 #include "native/draxo/pools/parkable.h"
 #include "native/draxo/saver/battery_saver.h"
@@ -119,9 +120,12 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
   // their applications sent them, for the next tunnel to answer; none of its requests is
   // refused from then on. The connections it answered already cannot go with it: each is
   // reset towards its application, which learns at once that it ended instead of waiting
-  // for an answer that will not come. Call it before Stop, from a thread that is not the
-  // runtime's, after the adapter's reading stopped, so that every packet read is counted.
-  // Waits for the stack's strand; empty when it has stopped already.
+  // for an answer that will not come. The output task ends first, and what the stack
+  // queued for the adapter, the resets last, goes to the packet writer from here, so that
+  // once this returns the writer has been given everything (its flush then puts it in the
+  // ring). Call it before Stop, from a thread that is not the runtime's, after the
+  // adapter's reading stopped, so that every packet read is counted. Waits for the output
+  // task and the stack's strand; empty when the stack has stopped already.
   std::vector<netstack::PacketBuffer> handOverUnansweredOpens();
   // Stops the tunnel once; later calls do nothing.
   void Stop();
@@ -245,6 +249,9 @@ class Tunnel : public std::enable_shared_from_this<Tunnel>, public quality::Sour
   const TunnelSettings _settings;
   runtime::CancelToken _ctx;
   runtime::CancelFunc _cancel;
+  // The output task alone, so that a hand-over can stop it and know that what it took from
+  // the link has gone to the writer.
+  runtime::TaskGroup _output;
   std::shared_ptr<netstack::ChannelLink> _link;
   std::shared_ptr<netstack::Stack> _stack;
   std::shared_ptr<netstack::tcp::TcpForwarder> _forwarder;

@@ -444,6 +444,17 @@ class PendingConnection {
     ::getsockopt(_fd, SOL_SOCKET, SO_ERROR, &error, &size);
     return error;
   }
+  // Waits up to `limit` for the connection to end: 0 at the peer's orderly end, else the
+  // error its read fails with (ETIMEDOUT when nothing came).
+  int ending(std::chrono::milliseconds limit) {
+    if (_fd < 0 || _error != 0) return _fd < 0 ? EBADF : _error;
+    pollfd ready{.fd = _fd, .events = POLLIN, .revents = 0};
+    if (::poll(&ready, 1, static_cast<int>(limit.count())) != 1) return ETIMEDOUT;
+    char byte = 0;
+    const ssize_t got = ::recv(_fd, &byte, 1, MSG_DONTWAIT);
+    if (got == 0) return 0;
+    return got < 0 ? errno : EPROTO;
+  }
   // Segments the kernel sent again, the SYN included.
   std::uint32_t retransmissions() const {
     tcp_info info{};
@@ -601,6 +612,25 @@ TEST_F(RealCoreMoveTest, AConnectionStillBeingDialledAtTheMoveIsAnsweredByTheNex
   EXPECT_EQ(opened.settle(std::chrono::seconds(10)), 0);
   EXPECT_EQ(opened.retransmissions(), 0u) << "the SYN the first tunnel was dialling went to the second one";
   ASSERT_EQ(callAndWait("disconnect", EncodableMap{{"operation_id", secondId}}), MethodOutcome::success(true));
+}
+
+// A connection the first tunnel answered cannot go with the adapter: the move resets it
+// towards its application, which learns at once that it ended instead of waiting for an
+// answer from the tunnel that went.
+TEST_F(RealCoreMoveTest, AConnectionTheFirstTunnelAnsweredIsResetAtTheMove) {
+  const DestinationListener listener(*network, addresses.destination);
+  ASSERT_NE(listener.port(), 0);
+  const std::string id = "e2e0000000000000000000000000b501";
+  ASSERT_TRUE(connectAs(id));
+  PendingConnection opened(addresses.destination, listener.port());
+  ASSERT_EQ(opened.settle(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(opened.ending(std::chrono::milliseconds(0)), ETIMEDOUT) << "the connection is open";
+
+  ASSERT_EQ(callAndWait("disconnect", EncodableMap{{"operation_id", id}, {"moving", true}}),
+            MethodOutcome::success(true));
+  EXPECT_EQ(opened.ending(std::chrono::seconds(5)), ECONNRESET);
+  ASSERT_EQ(callAndWait("disconnect", EncodableMap{{"operation_id", id}}), MethodOutcome::success(true));
+  expectNothingLeft("after the plain disconnect");
 }
 
 // A place kept for a start that never comes goes whole: at the next plain disconnect, when
