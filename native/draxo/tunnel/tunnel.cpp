@@ -178,8 +178,8 @@ std::vector<netstack::PacketBuffer> Tunnel::handOverUnansweredOpens() {
     }
   }
   if (!out.outbound.empty()) {
-    // A write that fails finds the adapter's session ending under the move: those packets
-    // cannot go, and the tunnel ends anyway.
+    // A write that fails finds the adapter gone under the move: those packets cannot go,
+    // and the tunnel ends anyway.
     std::size_t oversize = 0;
     (void)_writer.SendPacketList(out.outbound, oversize);
   }
