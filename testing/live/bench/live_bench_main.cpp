@@ -85,6 +85,7 @@
 #include "testing/support/bench_stats.h"
 #include "testing/world/world.h"
 #include "testing/world/world_network.h"
+#include "testing/world/world_stop_signal.h"
 
 namespace live = korvel::testing::live;
 namespace world = korvel::testing::world;
@@ -450,6 +451,7 @@ int main(int argc, char** argv) {
     settings.draxoFeatures = {"v2", "d2_hybrid"};
     settings.outsideTunnels = false;
   }
+  world::removeWorldOnStopSignal(settings);
   auto made = world::World::create(settings);
   if (!made) {
     std::fprintf(stderr, "the world cannot be made: %s\n", made.error().message().c_str());

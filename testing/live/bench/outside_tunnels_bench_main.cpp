@@ -48,6 +48,7 @@
 #include "testing/support/bench_stats.h"
 #include "testing/world/world.h"
 #include "testing/world/world_network.h"
+#include "testing/world/world_stop_signal.h"
 
 namespace live = korvel::testing::live;
 namespace world = korvel::testing::world;
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
 
   world::WorldSettings settings = world::worldSettingsFromEnvironment("kvobench");
+  world::removeWorldOnStopSignal(settings);
   auto made = world::World::create(settings);
   if (!made) {
     std::fprintf(stderr, "the world cannot be made: %s\n", made.error().message().c_str());
